@@ -1,0 +1,6 @@
+#include "board/bitboard.h"
+
+int initializeBitboard()
+{
+    return 0;
+}

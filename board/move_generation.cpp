@@ -1,0 +1,5 @@
+#include "board/move_generation.h"
+
+void initializeMovegeneration()
+{
+}

@@ -1,0 +1,6 @@
+#include "board/position.h"
+
+int initializePosition()
+{
+    return 0;
+}

@@ -1,0 +1,5 @@
+#include "frontend/io.h"
+
+void initializeIo()
+{
+}

@@ -1,0 +1,5 @@
+#include "frontend/pgn.h"
+
+void initializePgn()
+{
+}

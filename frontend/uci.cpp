@@ -1,0 +1,5 @@
+#include "frontend/uci.h"
+
+void initializeUci()
+{
+}

@@ -1,0 +1,5 @@
+#include "search/coordination.h"
+
+void initializeCoordination()
+{
+}

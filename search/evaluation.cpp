@@ -1,0 +1,5 @@
+#include "search/evaluation.h"
+
+void initializeEvaluation()
+{
+}

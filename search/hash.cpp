@@ -1,0 +1,5 @@
+#include "search/hash.h"
+
+void initializeHash()
+{
+}

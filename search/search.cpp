@@ -1,0 +1,5 @@
+#include "search/search.h"
+
+void initializeSearch()
+{
+}

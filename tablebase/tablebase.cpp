@@ -1,0 +1,6 @@
+#include "tablebase/tablebase.h"
+
+int initializeTablebase()
+{
+    return 0;
+}

@@ -1,0 +1,7 @@
+#ifndef CORVINA_TABLEBASE_TABLEBASE_H
+#define CORVINA_TABLEBASE_TABLEBASE_H
+
+// Module start-up; called once by initializeProgram.
+int initializeTablebase();
+
+#endif
