@@ -1,0 +1,350 @@
+// Corvina chief header: the shared types, constants and records, and the
+// board tables that several subsystems read directly.
+#ifndef CORVINA_H
+#define CORVINA_H
+
+#include <array>
+#include <cstdint>
+
+// ===========================================================================
+// Board
+// ===========================================================================
+
+using UINT64 = std::uint64_t;
+using Bitboard = std::uint64_t;  // bit n = square n
+using Square = int;              // a1 = 0 ... h8 = 63; -1 = no square
+using Color = int;               // 0 white, 1 black
+using Piece = int;               // 2 * type + colour
+using Move = std::uint32_t;      // from | to << 6 | promotion << 12 | score << 16
+using PackedMove = std::uint16_t;
+using PackedScore = std::int32_t;  // endgame * 65536 + opening
+
+constexpr Color WHITE = 0;
+constexpr Color BLACK = 1;
+constexpr Square NO_SQUARE = -1;
+
+// Piece codes: code & 0xE is the type, code & 1 the colour.
+constexpr Piece NO_PIECE = 0;
+constexpr Piece KING = 4;
+constexpr Piece ROOK = 6;
+constexpr Piece KNIGHT = 8;
+constexpr Piece BISHOP = 10;
+constexpr Piece PAWN = 12;
+constexpr Piece QUEEN = 14;
+constexpr Piece WHITE_KING = 4, BLACK_KING = 5;
+constexpr Piece WHITE_ROOK = 6, BLACK_ROOK = 7;
+constexpr Piece WHITE_KNIGHT = 8, BLACK_KNIGHT = 9;
+constexpr Piece WHITE_BISHOP = 10, BLACK_BISHOP = 11;
+constexpr Piece WHITE_PAWN = 12, BLACK_PAWN = 13;
+constexpr Piece WHITE_QUEEN = 14, BLACK_QUEEN = 15;
+
+constexpr inline int pieceType(Piece p) { return p & 0xE; }
+constexpr inline Color pieceColor(Piece p) { return p & 1; }
+
+// Square names.
+enum SquareName : int {
+    A1, B1, C1, D1, E1, F1, G1, H1,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A8, B8, C8, D8, E8, F8, G8, H8
+};
+
+constexpr inline int fileOf(Square s) { return s & 7; }
+constexpr inline int rankOf(Square s) { return s >> 3; }
+constexpr inline Square makeSquare(int file, int rank) { return file + 8 * rank; }
+
+// Castling-right bits.
+constexpr int WHITE_SHORT = 1;  // K
+constexpr int WHITE_LONG = 2;   // Q
+constexpr int BLACK_SHORT = 4;  // k
+constexpr int BLACK_LONG = 8;   // q
+
+// Moves. NO_MOVE reads as a1-b4, which no piece can make; a null move has from = to.
+constexpr Move NO_MOVE = 1600;
+constexpr Move NULL_MOVE = 0;
+
+constexpr inline Move composeMove(Square from, Square to, int promotion)
+{
+    return Move(from) | Move(to) << 6 | Move(promotion) << 12;
+}
+constexpr inline Move composeSimpleMove(Square from, Square to) { return Move(from) | Move(to) << 6; }
+constexpr inline Move composeScoredMove(Square from, Square to, int promotion, int score)
+{
+    return Move(std::uint16_t(score)) << 16 | Move(promotion) << 12 | Move(to) << 6 | Move(from);
+}
+constexpr inline Square getFrom(Move m) { return Square(m & 0x3F); }
+constexpr inline Square getTo(Move m) { return Square((m >> 6) & 0x3F); }
+constexpr inline int getPromotion(Move m) { return int((m >> 12) & 0xF); }
+constexpr inline int getMoveScore(Move m) { return int(std::int16_t(std::uint16_t(m >> 16))); }
+constexpr inline void setMoveScore(Move* m, int score)
+{
+    *m = (*m & 0xFFFFu) | Move(std::uint16_t(score)) << 16;
+}
+constexpr inline PackedMove toPackedMove(Move m) { return PackedMove(m & 0xFFFF); }
+constexpr inline bool isSameMove(Move a, Move b) { return ((a ^ b) & 0xFFFF) == 0; }
+constexpr inline bool isNullMove(Move m) { return getFrom(m) == getTo(m); }
+constexpr inline Color getOpponent(Color c) { return 1 - c; }
+
+// Packed scores: one integer endgame * 65536 + opening, added as one integer.
+constexpr inline PackedScore packScore(int opening, int endgame)
+{
+    return PackedScore(std::uint32_t(endgame) * 65536u + std::uint32_t(opening));
+}
+constexpr inline int openingValue(PackedScore s) { return int(std::int16_t(std::uint16_t(std::uint32_t(s) & 0xFFFF))); }
+constexpr inline int endgameValue(PackedScore s) { return (s + 32768) >> 16; }
+
+constexpr int MATE_SCORE = 30000;
+constexpr int TB_NO_SCORE = 32768;
+constexpr int TB_NO_EP = 127;
+
+// The board record. Plain data, copied whole by assignment.
+struct Position {
+    int board[64];               // piece code per square, 0 empty
+    int activeColor;             // side to move
+    std::uint8_t castlingRights; // K 1, Q 2, k 4, q 8
+    int enPassantSquare;         // -1 when none
+    int moveNumber;
+    int halfMoveClock;
+    Bitboard allPieces;
+    Bitboard colorPieces[2];
+    Bitboard pieceBitboards[16];  // entries 0-3 stay empty
+    int kingSquare[2];
+    int pieceCount[2];            // men, king and pawns included
+    int pawnCount[2];
+    std::uint32_t materialCounts; // 4-bit counts: Q 0, R 4, N 8, B 12; black +16
+    int phaseWeight;
+    int gamePhase;                // 0 full material .. 256 bare
+    PackedScore pstScore;         // white sum minus black sum
+    UINT64 hashValue;
+    UINT64 pawnHashValue;
+};
+
+// Distance tables, [a][b] (filled by initializeDistanceTables, board/bitboard.h).
+extern int fileDistance[64][64];
+extern int rankDistance[64][64];
+extern int squareDistance[64][64];
+extern int taxiDistance[64][64];
+extern int colorCastlingRights[2];  // {3, 12}
+
+constexpr Bitboard fileMask[8] = {
+    0x0101010101010101ULL, 0x0202020202020202ULL, 0x0404040404040404ULL, 0x0808080808080808ULL,
+    0x1010101010101010ULL, 0x2020202020202020ULL, 0x4040404040404040ULL, 0x8080808080808080ULL};
+constexpr Bitboard rankMask[8] = {
+    0xFFULL, 0xFF00ULL, 0xFF0000ULL, 0xFF000000ULL,
+    0xFF00000000ULL, 0xFF0000000000ULL, 0xFF000000000000ULL, 0xFF00000000000000ULL};
+
+constexpr Bitboard darkSquares = 0xAA55AA55AA55AA55ULL;
+constexpr Bitboard lightSquares = 0x55AA55AA55AA55AAULL;
+constexpr Bitboard notFileA = 0xFEFEFEFEFEFEFEFEULL;
+constexpr Bitboard notFileH = 0x7F7F7F7F7F7F7F7FULL;
+constexpr Bitboard borderSquares = 0xFF818181818181FFULL;
+constexpr Bitboard seventhRank[2] = {0x00FF000000000000ULL, 0x000000000000FF00ULL};
+
+struct SquareList {
+    std::int32_t count;
+    std::uint8_t squares[16];
+};
+
+struct RookMagic {
+    Bitboard mask;
+    UINT64 magic;
+    Bitboard attacks[4096];
+};
+
+struct BishopMagic {
+    Bitboard mask;
+    UINT64 magic;
+    Bitboard attacks[512];
+};
+
+// Tables of initializeBitboard.
+extern Bitboard squareBit[64];
+extern Bitboard squareClearBit[64];
+extern std::int8_t highestBit16[65536];
+extern std::int8_t lowestBit16[65536];
+extern std::uint8_t bitCount16[65536];
+extern std::uint8_t fileSet16[65536];
+extern Bitboard squaresWithinTaxiDistance[15][64];
+extern Bitboard squaresWithinDistance[8][64];
+extern Bitboard fileRangeMask[8][8];
+extern Bitboard pieceAttacks[16][64];
+extern Bitboard filesEast[64];
+extern Bitboard filesWest[64];
+extern Bitboard ranksBehind[2][64];
+extern Bitboard ranksAhead[2][64];
+extern SquareList bitListTable[4][65536];
+extern Bitboard squaresBetween[64][64];
+extern Bitboard squaresBehind[64][64];
+extern Bitboard castlingTargets[2][16][256];
+extern RookMagic rookAttackTable[64];
+extern BishopMagic bishopAttackTable[64];
+
+// Tables of initializePosition.
+extern std::uint8_t castlingMask[64];
+extern int castlingRookFrom[64];
+extern int pieceValue[16];
+extern int materialCountShift[16];
+extern int materialCountIncrement[16];
+extern int phaseWeightOf[16];
+constexpr int PHASE_TABLE_SIZE = 89;
+extern int phaseTable[PHASE_TABLE_SIZE];
+extern int materialIndexTable[65536];
+
+// Zobrist keys [piece code][square]; row 0 also keys the castling rights
+// (entries 0-15) and the en-passant square (16-23, 40-47); rows 1-3 are free.
+// Fixed values made at compile time by a splitmix64 sequence with a fixed seed.
+using ZobristTable = std::array<std::array<UINT64, 64>, 16>;
+constexpr ZobristTable buildZobristKeys()
+{
+    ZobristTable keys{};
+    UINT64 state = 0x436F7276696E6121ULL;
+    for (auto& row : keys)
+        for (auto& key : row) {
+            state += 0x9E3779B97F4A7C15ULL;
+            UINT64 z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            key = z ^ (z >> 31);
+        }
+    return keys;
+}
+inline constexpr ZobristTable zobristKeys = buildZobristKeys();
+
+// ===========================================================================
+// Search records (owned by the search developer)
+// ===========================================================================
+
+constexpr int MAX_THREADS = 4;
+constexpr int PV_MAX = 66;
+constexpr int KEY_HISTORY_SIZE = 166;
+constexpr int KEY_HISTORY_ROOT = 100;  // keyHistory index of the position at ply 0
+constexpr int HISTORY_SIZE = 49152;
+
+struct HistoryTable {
+    std::uint16_t counters[HISTORY_SIZE];
+};
+
+extern int historyPieceBase[16];
+
+struct PlyRecord {
+    std::uint32_t killers[4];
+    int moveMade;
+    int moveHistoryIndex;
+    std::uint8_t givesCheck;
+    int capturedPiece;
+    int restorePiece;
+    int rookTargetPiece;
+    int enPassantBefore;
+    int restoreSquare;
+    int rookTargetSquare;
+    int kingSquareBefore;
+    std::uint8_t castlingBefore;
+    int halfMoveClockBefore;
+    Bitboard allPiecesBefore;
+    Bitboard colorPiecesBefore[2];
+    UINT64 hashValueBefore;
+    UINT64 pawnHashValueBefore;
+    PackedScore pstScoreBefore;
+    int staticEval;
+    std::uint8_t staticEvalValid;
+    std::uint8_t quietMove;
+};
+
+struct PVLine {
+    PackedMove moves[PV_MAX];
+    int length;
+};
+
+struct SearchThread;
+struct TranspositionTable;
+struct PawnHashTable;
+struct KingShelterCache;
+using SearchEventHandler = void (*)(int event, SearchThread* thread);
+
+constexpr int THREAD_RUNNING = 0;
+constexpr int THREAD_STOPPING = 1;
+constexpr int THREAD_FINISHED = 3;
+
+// Fields polled by other threads (state, terminate, ponder, nodeCount, bestMove)
+// are plain so that the record stays copyable; access them through
+// std::atomic_ref with relaxed order.
+struct SearchThread {
+    int ply;
+    int iterationDepth;
+    int selDepth;
+    int rootMoveCount;
+    int currentMoveNumber;
+    int currentMove;
+    int bestMove;
+    Position position;
+    Position rootPosition;
+    PlyRecord plyRecords[PV_MAX];
+    PVLine pv;
+    int pvScore;
+    TranspositionTable* transpositionTable;
+    PawnHashTable* pawnHashTable;
+    KingShelterCache* kingShelterCache;
+    alignas(8) UINT64 keyHistory[KEY_HISTORY_SIZE];
+    alignas(8) UINT64 nodeCount;
+    HistoryTable* historyTable;
+    HistoryTable* historyTried;
+    HistoryTable* historySuccess;
+    std::int64_t startTime;
+    std::int64_t targetTime;
+    std::int64_t maximumTime;
+    std::int64_t lastPollTime;
+    std::int64_t startCpuTime;
+    std::int64_t endCpuTime;
+    std::int64_t tablebaseHits;
+    SearchEventHandler eventHandler;
+    int state;
+    int drawScore[2];
+    std::uint8_t easyMove;
+    std::uint8_t bestMoveChanged;
+    std::uint8_t terminate;
+    std::uint8_t ponder;
+    std::uint8_t targetReachedWhilePondering;
+    std::uint8_t scoreDropping;
+    int lastIterationScore;
+    int previousSearchScore;
+    std::int64_t pvLinesSent;
+    int threadIndex;
+};
+
+// ===========================================================================
+// Move picker (owned by the board-moves developer)
+// ===========================================================================
+
+// MovePicker goes here; SearchRequest (search records) follows it, since it
+// holds MovePickers by value.
+
+// ===========================================================================
+// Evaluation (owned by the evaluation developer)
+// ===========================================================================
+
+// Defined and filled by initializeEvaluation (search/evaluation_tables.cpp);
+// the board keeps pstScore incrementally from it.
+extern PackedScore pieceSquareTable[16][64];
+
+// ===========================================================================
+// Front end (owned by the front-end developers)
+// ===========================================================================
+
+// Piece-value option variables (frontend/uci_options.cpp); the start-up
+// tables read them once.
+extern int valuePawnOpening;
+extern int valuePawnEndgame;
+extern int valueKnightOpening;
+extern int valueKnightEndgame;
+extern int valueBishopOpening;
+extern int valueBishopEndgame;
+extern int valueRookOpening;
+extern int valueRookEndgame;
+extern int valueQueenOpening;
+extern int valueQueenEndgame;
+
+#endif
