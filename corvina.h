@@ -319,8 +319,49 @@ struct SearchThread {
 // Move picker (owned by the board-moves developer)
 // ===========================================================================
 
-// MovePicker goes here; SearchRequest (search records) follows it, since it
-// holds MovePickers by value.
+// Capacities of a picker: a list holds at most MAX_PICKER_MOVES moves (moves
+// beyond that in some freak position are dropped, lowest scores first), and
+// one kept target set per man of the side to move (at most 16 after set-up).
+constexpr int MAX_PICKER_MOVES = 250;
+constexpr int MAX_ATTACK_SETS = 16;
+
+struct AttackSet {
+    Square square;
+    Bitboard targets;
+};
+
+// The staged move list of one node; also a plain move list (moves, count).
+struct MovePicker {
+    Position* position;
+    PlyRecord* plyRecord;            // killers; null for mate pickers and plain lists
+    Move hashMove;
+    Move moves[MAX_PICKER_MOVES];    // score << 16 | PackedMove, highest first
+    Move deferredMoves[MAX_PICKER_MOVES];
+    bool killerTaken[4];
+    AttackSet attackSets[MAX_ATTACK_SETS];
+    int count;
+    int deferredCount;
+    int nextIndex;
+    int stage;                       // index into stageProgram
+    int attackSetCount;
+    HistoryTable* historyTable;      // null for plain lists
+};
+
+// Stage codes of the picker's programs (board/move_picker.h).
+enum PickerStage : int {
+    STAGE_HASH_MOVE = 0,
+    STAGE_END = 1,
+    STAGE_CAPTURES = 2,
+    STAGE_CAPTURES_ONLY = 3,
+    STAGE_KILLERS = 4,
+    STAGE_QUIETS = 5,
+    STAGE_DEFERRED = 6,
+    STAGE_EVASIONS = 7,
+    STAGE_CHECKS = 8,
+    STAGE_QUIET_CHECKS = 9
+};
+
+// SearchRequest (search records) follows, since it holds MovePickers by value.
 
 // ===========================================================================
 // Evaluation (owned by the evaluation developer)
