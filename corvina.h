@@ -370,6 +370,73 @@ enum PickerStage : int {
 // Defined and filled by initializeEvaluation (search/evaluation_tables.cpp);
 // the board keeps pstScore incrementally from it.
 extern PackedScore pieceSquareTable[16][64];
+// [colour][square]: squares strictly ahead of the square on its file, and on
+// the neighbouring files (ahead = toward the colour's promotion rank).
+extern Bitboard fileAheadMask[2][64];
+extern Bitboard adjacentFilesAheadMask[2][64];
+
+// Scratch record of one evaluation; the caller provides it. Afterwards only
+// kingDangerPenalty is read (by the quiescence search).
+struct KingShelterCache;
+struct EvalInfo {
+    Bitboard pawnFrontSpan[2];
+    Bitboard pawnRearSpan[2];
+    Bitboard pawnAttackReach[2];
+    Bitboard pawnAttacks[2];
+    Bitboard doubledPawns[2];
+    Bitboard passedPawns[2];
+    Bitboard candidatePawns[2];
+    Bitboard fixedPawns[2];
+    std::uint8_t pawnChances[2];
+    Bitboard weakPawns[2];
+    Bitboard pawnBarrier[2];
+    Bitboard mobilityArea[2];
+    Bitboard undefendedPieces[2];
+    Bitboard holes[2];
+    Bitboard kingZone[2];
+    // [0]/[1] all attacks of a colour, [2]/[3] its sliders aiming at the enemy
+    // king through one man of their own, [4]/[5] knights, [6]/[7] bishops,
+    // [8]/[9] rooks, [10]/[11] queens
+    Bitboard attackMaps[12];
+    Bitboard connectedPawns[2];
+    std::int32_t kingAttackUnits[2];  // attackers * 65536 + weights
+    std::int32_t kingRingAttacks[2];
+    std::int32_t threatCount[2];
+    std::int32_t advancedPieceCount[2];
+    std::int32_t pawnsOnLight[2];
+    std::int32_t pawnsOnDark[2];
+    std::uint8_t kingAttackEnabled[2];
+    KingShelterCache* kingShelterCache;
+    PackedScore score;
+    std::int32_t kingDangerPenalty[2];
+};
+
+// Per-thread cache of everything that depends on the pawns alone; key 0 = empty.
+constexpr int PAWN_HASH_SIZE = 65536;
+struct PawnHashEntry {
+    UINT64 key;
+    Bitboard pawnAttacks[2];
+    Bitboard passedPawns[2];
+    Bitboard holes[2];
+    Bitboard pawnAttackReach[2];
+    std::uint8_t pawnChances[2];
+    PackedScore score;
+    std::int32_t pawnsOnLight[2];
+    std::int32_t pawnsOnDark[2];
+};
+struct PawnHashTable {
+    PawnHashEntry entries[PAWN_HASH_SIZE];
+};
+
+// Per-thread cache of king-shelter values; key 0 = empty.
+constexpr int KING_SHELTER_SIZE = 524288;
+struct KingShelterEntry {
+    UINT64 key;
+    std::int32_t value;
+};
+struct KingShelterCache {
+    KingShelterEntry entries[KING_SHELTER_SIZE];
+};
 
 // ===========================================================================
 // Front end (owned by the front-end developers)

@@ -1,9 +1,33 @@
-#include <cstdio>
+#include "frontend/book_builder.h"
+#include "frontend/command_line.h"
+#include "frontend/io.h"
+#include "frontend/module_tests.h"
+#include "frontend/startup.h"
+#include "frontend/test_suite.h"
+#include "frontend/uci.h"
 
-int main()
+int main(int argc, char* argv[])
 {
-    char line[8192];
-    while (fgets(line, sizeof line, stdin) != nullptr) {
+    parseCommandLine(argc, argv, &commandLineOptions);
+    initializeProgram();
+
+    if (commandLineOptions.uciMode) {
+        runUciLoop();
+        return 0;
     }
+    // Batch modes in a fixed order, each only when the one before did not fail.
+    if (commandLineOptions.moduleTest && runModuleTests() != 0) {
+        printOut("\n##### Moduletest failed! #####\n");
+        return -1;
+    }
+    if (commandLineOptions.testFile != nullptr && runTestSuite(commandLineOptions.testFile) != 0) {
+        return -1;
+    }
+    if (commandLineOptions.bookFile != nullptr) {
+        initBook(&bookBuilder);
+        buildBook(&bookBuilder, commandLineOptions.bookFile, 50);
+        closeBook(&bookBuilder);
+    }
+    printOut("Main thread terminated.\n");
     return 0;
 }

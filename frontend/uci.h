@@ -4,4 +4,7 @@
 // Module start-up; called once by initializeProgram.
 void initializeUci();
 
+// The protocol loop of the main thread; returns at "quit" or at the end of input.
+void runUciLoop();
+
 #endif

@@ -1,5 +1,202 @@
 #include "search/evaluation.h"
 
-void initializeEvaluation()
+#include <algorithm>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "search/evaluation_bitbase.h"
+#include "search/evaluation_king.h"
+#include "search/evaluation_material.h"
+#include "search/evaluation_pawns.h"
+#include "search/evaluation_pieces.h"
+#include "search/evaluation_tables.h"
+
+PawnHashTable pawnHashTables[MAX_THREADS];
+KingShelterCache kingShelterCaches[MAX_THREADS];
+bool evaluationCacheBypass = false;
+
+namespace {
+
+constexpr PackedScore TEMPO = packScore(20, 10);
+constexpr PackedScore BLOCKED_PAWN = packScore(3, 10);
+constexpr PackedScore BACK_RANK = packScore(10, 15);
+constexpr PackedScore DOUBLE_THREAT = packScore(15, 25);
+// Weight of the advanced men by their number (16 continues the table).
+constexpr int advancedWeight[17] = {0, 2, 6, 11, 17, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24};
+
+void lookUpPawnStructure(const Position* pos, EvalInfo* info, PawnHashTable* table)
 {
+    const UINT64 key = pos->pawnHashValue;
+    PawnHashEntry& entry = table->entries[key & (PAWN_HASH_SIZE - 1)];
+    if (key != 0 && entry.key == key && !evaluationCacheBypass) {
+        for (int c = 0; c < 2; ++c) {
+            info->pawnAttacks[c] = entry.pawnAttacks[c];
+            info->passedPawns[c] = entry.passedPawns[c];
+            info->holes[c] = entry.holes[c];
+            info->pawnAttackReach[c] = entry.pawnAttackReach[c];
+            info->pawnChances[c] = entry.pawnChances[c];
+            info->pawnsOnLight[c] = entry.pawnsOnLight[c];
+            info->pawnsOnDark[c] = entry.pawnsOnDark[c];
+        }
+        info->score = entry.score;
+        return;
+    }
+    analysePawns(pos, info);
+    scoreWeakPawns(pos, info);
+    entry.key = key;
+    for (int c = 0; c < 2; ++c) {
+        entry.pawnAttacks[c] = info->pawnAttacks[c];
+        entry.passedPawns[c] = info->passedPawns[c];
+        entry.holes[c] = info->holes[c];
+        entry.pawnAttackReach[c] = info->pawnAttackReach[c];
+        entry.pawnChances[c] = info->pawnChances[c];
+        entry.pawnsOnLight[c] = info->pawnsOnLight[c];
+        entry.pawnsOnDark[c] = info->pawnsOnDark[c];
+    }
+    entry.score = info->score;
+}
+
+// White king on rank 1 whose rank-2 neighbours are all blocked pawns or
+// attacked squares (and the mirror for black).
+bool backRankWeak(const Position* pos, const EvalInfo* info, Color c)
+{
+    const Square k = pos->kingSquare[c];
+    const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];
+    Bitboard escape, blocked;
+    if (c == WHITE) {
+        if (rankOf(k) != 0) return false;
+        escape = pieceAttacks[KING][k] & rankMask[1];
+        blocked = pawns & ((pawns | pos->colorPieces[BLACK]) >> 8);
+    } else {
+        if (rankOf(k) != 7) return false;
+        escape = pieceAttacks[KING][k] & rankMask[6];
+        blocked = pawns & ((pawns | pos->colorPieces[WHITE]) << 8);
+    }
+    return (escape & ~(blocked | info->attackMaps[1 - c])) == 0;
+}
+
+} // namespace
+
+int initializeEvaluation()
+{
+    initializeEvaluationTables();
+    return 0;
+}
+
+void clearPawnHashTable(PawnHashTable* table)
+{
+    for (PawnHashEntry& entry : table->entries) entry.key = 0;
+}
+
+void clearKingShelterCache(KingShelterCache* cache)
+{
+    for (KingShelterEntry& entry : cache->entries) entry.key = 0;
+}
+
+void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
+{
+    // 4. scratch set-up
+    for (int c = 0; c < 2; ++c) {
+        info->mobilityArea[c] = ~pos->colorPieces[c] & ~info->pawnAttacks[1 - c];
+        info->undefendedPieces[c] = pos->colorPieces[c] & ~info->pawnAttacks[c];
+        info->threatCount[c] = 0;
+        info->advancedPieceCount[c] = 0;
+        info->kingAttackUnits[c] = 0;
+        info->kingRingAttacks[c] = 0;
+        info->kingAttackEnabled[c] =
+            hasQueen(pos, 1 - c) && pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= 3;
+    }
+    info->attackMaps[0] = info->pawnAttacks[0];
+    info->attackMaps[1] = info->pawnAttacks[1];
+    for (int i = 2; i < 12; ++i) info->attackMaps[i] = 0;
+    const Bitboard whiteKingArea = pieceAttacks[KING][pos->kingSquare[WHITE]];
+    const Bitboard blackKingArea = pieceAttacks[KING][pos->kingSquare[BLACK]];
+    info->kingZone[0] = whiteKingArea | whiteKingArea << 8;
+    info->kingZone[1] = blackKingArea | blackKingArea >> 8;
+
+    // 5. pieces
+    evaluatePieces(pos, info);
+
+    // 6. all attacks but the queens'
+    info->attackMaps[0] |= info->attackMaps[4] | info->attackMaps[6] | info->attackMaps[8];
+    info->attackMaps[1] |= info->attackMaps[5] | info->attackMaps[7] | info->attackMaps[9];
+
+    // 7. king safety (plain integers: opening half only)
+    const int whiteKing = evaluateKingSafety(pos, info, WHITE);
+    info->score -= whiteKing;
+    info->kingDangerPenalty[0] = std::max(info->kingDangerPenalty[0], whiteKing);
+    const int blackKing = evaluateKingSafety(pos, info, BLACK);
+    info->score += blackKing;
+    info->kingDangerPenalty[1] = std::max(info->kingDangerPenalty[1], blackKing);
+
+    // 8. queens join the attack maps
+    info->attackMaps[0] |= info->attackMaps[10];
+    info->attackMaps[1] |= info->attackMaps[11];
+
+    // 9. blocked pawns
+    const Bitboard whitePawns = pos->pieceBitboards[WHITE_PAWN];
+    const Bitboard blackPawns = pos->pieceBitboards[BLACK_PAWN];
+    const int blocked = countSquares(whitePawns & (pos->allPieces >> 8)) -
+                        countSquares(blackPawns & (pos->allPieces << 8));
+    info->score -= blocked * BLOCKED_PAWN;
+
+    // 10. passed pawns
+    for (Bitboard set = info->passedPawns[0]; set;) evaluatePassedPawnWhite(pos, info, popHighestSquare(&set));
+    for (Bitboard set = info->passedPawns[1]; set;) evaluatePassedPawnBlack(pos, info, popHighestSquare(&set));
+
+    // 11. mop-up of a lone king
+
+
+    // 12. advanced men
+    const int n = countSquares(pos->colorPieces[WHITE] & upperHalf);
+    const int m = countSquares(pos->colorPieces[BLACK] & lowerHalf);
+    info->score += (n + info->advancedPieceCount[0]) * advancedWeight[n] -
+                   (m + info->advancedPieceCount[1]) * advancedWeight[m];
+
+    // 13. back rank
+    if (backRankWeak(pos, info, WHITE)) info->score -= BACK_RANK;
+    if (backRankWeak(pos, info, BLACK)) info->score += BACK_RANK;
+
+    // 14. space, weighted by the square of the number of minor pieces
+    const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
+                                    pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
+    if (minors > 0)
+        info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / 4;
+
+    // 15. multiple threats
+    if (info->threatCount[0] >= 2) info->score += DOUBLE_THREAT;
+    if (info->threatCount[1] >= 2) info->score -= DOUBLE_THREAT;
+}
+
+int blendScore(PackedScore score, const Position* pos)
+{
+    const int eg = endgameValue(score);
+    const int mg = openingValue(score);
+    const Color ahead = (eg < 0 || (eg == 0 && mg < 0)) ? BLACK : WHITE;
+    const int h = 16; (void)ahead;
+    const int phase = pos->gamePhase;
+    return (eg * h * phase + mg * ((3 * h + 16) / 4) * (256 - phase)) / 4096;
+}
+
+int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache)
+{
+    info->score = 0;
+    info->kingDangerPenalty[0] = info->kingDangerPenalty[1] = 0;
+    info->kingShelterCache = shelterCache;
+
+    lookUpPawnStructure(pos, info, pawnTable);
+
+    // Kings with at most one pawn each: a known draw ends the evaluation.
+    if (pos->pieceCount[WHITE] <= 2 && pos->pieceCount[BLACK] <= 2 &&
+        pos->pieceCount[WHITE] - pos->pawnCount[WHITE] == 1 && pos->pieceCount[BLACK] - pos->pawnCount[BLACK] == 1 &&
+        pos->enPassantSquare == NO_SQUARE && kpkProbe(pos) == 0)
+        return 0;
+
+    evaluatePositionalTerms(pos, info);
+
+    const PackedScore tempo = pos->activeColor == WHITE ? TEMPO : -TEMPO;
+    const PackedScore total = info->score + pos->pstScore + tempo;
+    const int result = blendScore(total, pos);
+    return pos->activeColor == WHITE ? result : -result;
 }

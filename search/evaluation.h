@@ -1,7 +1,30 @@
 #ifndef CORVINA_SEARCH_EVALUATION_H
 #define CORVINA_SEARCH_EVALUATION_H
 
-// Module start-up; called once by initializeProgram.
-void initializeEvaluation();
+// The static evaluation: the driver, its two per-thread caches and the final
+// blend of the opening and endgame halves by the game phase.
+#include "corvina.h"
+
+// Module start-up; called once by initializeProgram. Returns 0.
+int initializeEvaluation();
+
+// Score of the position for the side to move; leaves kingDangerPenalty in info.
+int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache);
+
+// Steps 4-15 of the evaluation (positional terms on top of the pawn structure).
+void evaluatePositionalTerms(const Position* pos, EvalInfo* info);
+
+// Blends a packed score (white's view) by the phase and the material scale.
+int blendScore(PackedScore score, const Position* pos);
+
+void clearPawnHashTable(PawnHashTable* table);
+void clearKingShelterCache(KingShelterCache* cache);
+
+// One pair of caches per search-thread slot.
+extern PawnHashTable pawnHashTables[MAX_THREADS];
+extern KingShelterCache kingShelterCaches[MAX_THREADS];
+
+// Test-only switch: when set, neither cache is ever hit (scores must not change).
+extern bool evaluationCacheBypass;
 
 #endif

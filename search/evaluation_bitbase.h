@@ -1,0 +1,17 @@
+#ifndef CORVINA_SEARCH_EVALUATION_BITBASE_H
+#define CORVINA_SEARCH_EVALUATION_BITBASE_H
+
+// King and at most one pawn per side: win, draw or loss for the side to move.
+#include <cstdint>
+
+#include "corvina.h"
+
+constexpr int KPK_WORDS = 153664;
+extern const std::uint64_t kpkBitbase[KPK_WORDS];
+
+// Entry index (in 2-bit entries... bit index) of the position, seen from the side to move.
+int kpkIndex(const Position* pos);
+// 0 draw, 800 the side to move wins, -800 it loses.
+int kpkProbe(const Position* pos);
+
+#endif

@@ -1,0 +1,3 @@
+#include "search/evaluation_pieces.h"
+
+void evaluatePieces(const Position*, EvalInfo*) {}

@@ -1,0 +1,162 @@
+#include "process_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void closeIfOpen(int* fd)
+{
+    if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+// Appends what is readable on fd; closes it at its end.
+void drain(int* fd, std::string* into)
+{
+    char buffer[65536];
+    const ssize_t n = read(*fd, buffer, sizeof buffer);
+    if (n > 0) {
+        into->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        closeIfOpen(fd);
+    }
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::string& program, const ProcessOptions& options)
+{
+    // A child that exits before reading all its input must show up as a failed
+    // write, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
+
+    ProcessResult result;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        return result;
+    }
+    std::vector<std::string> argumentStrings{program};
+    argumentStrings.insert(argumentStrings.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argumentStrings) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0) {
+        return result;
+    }
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+            _exit(126);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    result.started = true;
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    int inFd = in[1], outFd = out[0], errFd = err[0];
+    fcntl(inFd, F_SETFL, O_NONBLOCK);
+
+    size_t written = 0;
+    if (options.input.empty() && options.closeInput) {
+        closeIfOpen(&inFd);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMillis);
+    while (outFd >= 0 || errFd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            result.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        int count = 0;
+        const bool wantWrite = inFd >= 0 && written < options.input.size();
+        if (wantWrite) {
+            fds[count++] = {inFd, POLLOUT, 0};
+        }
+        const int outIndex = outFd >= 0 ? count : -1;
+        if (outFd >= 0) {
+            fds[count++] = {outFd, POLLIN, 0};
+        }
+        const int errIndex = errFd >= 0 ? count : -1;
+        if (errFd >= 0) {
+            fds[count++] = {errFd, POLLIN, 0};
+        }
+        if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(left)) < 0) {
+            continue;
+        }
+        if (wantWrite && fds[0].revents != 0) {
+            const ssize_t n = write(inFd, options.input.data() + written, options.input.size() - written);
+            if (n > 0) {
+                written += static_cast<size_t>(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                result.inputAccepted = false;
+                closeIfOpen(&inFd);
+            }
+            if (inFd >= 0 && written == options.input.size() && options.closeInput) {
+                closeIfOpen(&inFd);
+            }
+        }
+        if (outIndex >= 0 && fds[outIndex].revents != 0) {
+            drain(&outFd, &result.out);
+        }
+        if (errIndex >= 0 && fds[errIndex].revents != 0) {
+            drain(&errFd, &result.err);
+        }
+    }
+    if (written < options.input.size()) {
+        result.inputAccepted = false;
+    }
+    closeIfOpen(&inFd);
+    closeIfOpen(&outFd);
+    closeIfOpen(&errFd);
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::string makeTemporaryDirectory()
+{
+    char pattern[] = "/tmp/corvina-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made == nullptr ? std::string() : std::string(made);
+}
+
+void removeDirectory(const std::string& directory)
+{
+    if (directory.rfind("/tmp/corvina-test-", 0) == 0) {
+        const std::string command = "rm -rf '" + directory + "'";
+        if (system(command.c_str()) != 0) {
+            // Nothing to do: a leftover temp directory does no harm.
+        }
+    }
+}
