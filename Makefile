@@ -3,6 +3,13 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 # Tests run under ThreadSanitizer: the ones that exercise the search threads.
 TSAN_TESTS ?= Thread
+# Package installs need root; elsewhere go through sudo.
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+# Tests never read the terminal (CI has no standard input).
+CTEST = ctest --output-on-failure -j $(JOBS)
+# ThreadSanitizer needs a fixed memory layout on kernels with wide address
+# randomisation; setarch -R turns the randomisation off for the test run.
+NO_ASLR := $(shell setarch $$(uname -m) -R true >/dev/null 2>&1 && echo setarch $$(uname -m) -R)
 
 .PHONY: all build run test deps x86-64 i386 asan tsan clean
 
@@ -15,7 +22,7 @@ deps:
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
-	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
 build/%/CMakeCache.txt:
@@ -44,10 +51,10 @@ run: x86-64
 
 test: deps
 	$(MAKE) build asan tsan
-	cd build/x86-64 && ctest --output-on-failure -j $(JOBS)
-	cd build/i386 && ctest --output-on-failure -j $(JOBS)
-	cd build/asan && ctest --output-on-failure -j $(JOBS)
-	cd build/tsan && ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	cd build/x86-64 && $(CTEST) </dev/null
+	cd build/i386 && $(CTEST) </dev/null
+	cd build/asan && $(CTEST) </dev/null
+	cd build/tsan && $(NO_ASLR) $(CTEST) -R '$(TSAN_TESTS)' </dev/null
 
 clean:
 	rm -rf build
