@@ -442,6 +442,20 @@ struct KingShelterCache {
 // Front end (owned by the front-end developers)
 // ===========================================================================
 
+// The flags and file names of the command line (frontend/command_line.cpp);
+// filled once by parseCommandLine before anything else runs, read-only after.
+// The texts point at the program's argument strings.
+struct CommandLineOptions {
+    std::uint8_t moduleTest;   // "-m": run the module self-tests
+    std::uint8_t uciMode;      // standard output is the UCI channel (cleared by "-m", "-t")
+    std::uint8_t evalOnly;     // "-d": the test suite evaluates instead of searching
+    const char* testFile;      // "-t": PGN file of test positions
+    const char* bookFile;      // "-b": PGN file for the book build
+    const char* tablebasePath; // "-e": tablebase directory list
+};
+
+extern CommandLineOptions commandLineOptions;
+
 // Piece-value option variables (frontend/uci_options.cpp); the start-up
 // tables read them once.
 extern int valuePawnOpening;
