@@ -132,9 +132,8 @@ void recalculatePosition(Position* pos)
     pos->gamePhase = computeGamePhase(w);
 }
 
-// Temporary weak stand-ins until the evaluation tables and the option
-// variables are defined by their modules; the real definitions override them.
-__attribute__((weak)) PackedScore pieceSquareTable[16][64];
+// Temporary weak stand-ins until the option
+// variables are defined by the front end; the real definitions override them.
 __attribute__((weak)) int valuePawnOpening = 88;
 __attribute__((weak)) int valuePawnEndgame = 112;
 __attribute__((weak)) int valueKnightOpening = 321;
