@@ -4,6 +4,7 @@
 #define CORVINA_H
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // ===========================================================================
@@ -259,8 +260,25 @@ struct PVLine {
     int length;
 };
 
+// One transposition-table entry: the key XOR the data word, then the data
+// word. Each word is read and written whole (relaxed), so a torn entry written
+// by two threads at once fails the key test instead of giving a wrong hit.
+struct HashEntry {
+    std::atomic<UINT64> keyCheck;
+    std::atomic<UINT64> data;
+};
+
+// The shared table of buckets of four entries (2^sizeBits + 3 entries).
+struct TranspositionTable {
+    HashEntry* entries;
+    UINT64 allocatedEntries;
+    std::atomic<UINT64> usedEntries;
+    UINT64 indexMask;
+    std::uint32_t sizeBits;
+    std::atomic<std::uint8_t> generation;
+};
+
 struct SearchThread;
-struct TranspositionTable;
 struct PawnHashTable;
 struct KingShelterCache;
 using SearchEventHandler = void (*)(int event, SearchThread* thread);
@@ -362,6 +380,35 @@ enum PickerStage : int {
 };
 
 // SearchRequest (search records) follows, since it holds MovePickers by value.
+
+enum SearchMode : int {
+    SEARCH_NORMAL = 0,
+    SEARCH_WITH_SOLUTIONS = 1,
+    SEARCH_MATE = 2,
+    SEARCH_MATE_PROBLEM = 3
+};
+
+enum SearchEvent : int {
+    SEARCH_FINISHED = 1,
+    PV_REFRESH = 2,
+    NEW_PV = 3,
+    ROOT_MOVE = 4,
+    SEARCH_STATUS = 5
+};
+
+// What one search is asked to do. result and totalNodes are stored by the
+// finishing threads; read them through std::atomic_ref (relaxed).
+struct SearchRequest {
+    int mode;                  // SearchMode
+    SearchThread* thread;      // master record copied into every search thread
+    int mateIn;
+    MovePicker solutions;      // plain list (SEARCH_WITH_SOLUTIONS)
+    MovePicker found;          // plain list (mate modes)
+    int result;
+    alignas(8) UINT64 totalNodes;
+    int depthLimit;            // last iteration to search; 0 = up to 64
+};
+
 
 // ===========================================================================
 // Evaluation (owned by the evaluation developer)

@@ -1,5 +1,140 @@
 #include "search/hash.h"
 
+#include <cstdint>
+#include <cstdlib>
+
+#include "frontend/io.h"
+
+TranspositionTable mainTranspositionTable;
+TranspositionTable auxTranspositionTable;
+
+void resetTranspositionTable(TranspositionTable* table)
+{
+    table->entries = nullptr;
+    table->allocatedEntries = 0;
+    table->usedEntries.store(0, std::memory_order_relaxed);
+    table->indexMask = 0;
+    table->sizeBits = 0;
+    table->generation.store(0, std::memory_order_relaxed);
+}
+
+// Entry array of 2^n + 3 entries, or null when the size does not fit the
+// address space or the memory is not there.
+static HashEntry* obtainEntries(unsigned n, UINT64* count)
+{
+    const UINT64 entries = (UINT64(1) << n) + 3;
+    if (entries > UINT64(SIZE_MAX) / sizeof(HashEntry)) return nullptr;
+    void* memory = std::malloc(size_t(entries * sizeof(HashEntry)));
+    if (memory == nullptr) return nullptr;
+    *count = entries;
+    return static_cast<HashEntry*>(memory);
+}
+
+int allocateTranspositionTable(TranspositionTable* table, unsigned n)
+{
+    if (n > MAX_HASH_SIZE_BITS) n = MAX_HASH_SIZE_BITS;
+    UINT64 count = 0;
+    HashEntry* entries = obtainEntries(n, &count);
+    int result = 0;
+    if (entries == nullptr) {
+        result = -1;
+        if (table->entries != nullptr) {
+            logLine("### Hash table of 2^%u entries could not be allocated; the previous table of 2^%u entries is kept ###\n",
+                    n, table->sizeBits);
+            return result;
+        }
+        // No table yet: the search must never run without one.
+        while (entries == nullptr && n > 10) entries = obtainEntries(--n, &count);
+        if (entries == nullptr) {
+            printOut("### Hash table could not be allocated ###\n");
+            std::exit(1);
+        }
+        logLine("### Hash table memory short: using 2^%u entries ###\n", n);
+    }
+    std::free(table->entries);
+    table->entries = entries;
+    table->sizeBits = n;
+    table->allocatedEntries = count;
+    table->indexMask = (UINT64(1) << n) - 1;
+    return result;
+}
+
+void clearTranspositionTable(TranspositionTable* table)
+{
+    for (UINT64 i = 0; i < table->allocatedEntries; ++i) {
+        table->entries[i].keyCheck.store(0, std::memory_order_relaxed);
+        table->entries[i].data.store(EMPTY_HASH_DATA, std::memory_order_relaxed);
+    }
+    table->generation.store(0, std::memory_order_relaxed);
+    table->usedEntries.store(0, std::memory_order_relaxed);
+}
+
 void initializeHash()
 {
+    resetTranspositionTable(&auxTranspositionTable);
+    allocateTranspositionTable(&auxTranspositionTable, 14);
+    clearTranspositionTable(&auxTranspositionTable);
+}
+
+unsigned hashSizeBits(UINT64 megabytes)
+{
+    // 2^19 entries of 16 bytes are 8 MiB: count the doublings of 16 that stay
+    // within megabytes * 2^19, in 64 bits so that 4096 MB does not wrap.
+    unsigned count = 0;
+    UINT64 value = 16;
+    const UINT64 limit = megabytes > (UINT64(1) << 44) ? UINT64(1) << 63 : megabytes << 19;
+    while (value <= limit && count < 64) {
+        ++count;
+        value <<= 1;
+        if (value == 0) break;
+    }
+    return count;
+}
+
+void setHashSize(UINT64 megabytes)
+{
+    // A failed allocation keeps the old table; it is cleared all the same, as
+    // a resize always leaves an empty table.
+    allocateTranspositionTable(&mainTranspositionTable, hashSizeBits(megabytes));
+    clearTranspositionTable(&mainTranspositionTable);
+}
+
+HashEntry* ttProbe(TranspositionTable* table, UINT64 key)
+{
+    UINT64 data;
+    return ttProbeEntry(table, key, &data);
+}
+
+void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound)
+{
+    const std::uint32_t g = tableGeneration(table);
+    HashEntry* bucket = table->entries + (key & table->indexMask);
+    const bool noMove = std::uint16_t(move) == std::uint16_t(NO_MOVE);
+    int victim = 0;
+    int bestValue = 0;
+    for (int i = 0; i < 4; ++i) {
+        HashEntry* e = bucket + i;
+        const UINT64 d = e->data.load(std::memory_order_relaxed);
+        const UINT64 check = e->keyCheck.load(std::memory_order_relaxed);
+        if ((check ^ d) == key) {
+            if ((dataGeneration(d) & 0xFF) != g) table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+            const UINT64 data = noMove ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
+                                       : packHashData(score, depth, depth, move, int(g), bound);
+            e->keyCheck.store(key ^ data, std::memory_order_relaxed);
+            e->data.store(data, std::memory_order_relaxed);
+            return;
+        }
+        const int value = int((g - dataGeneration(d)) & 15) * 256 - int(dataDepth(d) & 0xFF);
+        if (value > bestValue) {
+            bestValue = value;
+            victim = i;
+        }
+    }
+    HashEntry* e = bucket + victim;
+    const UINT64 old = e->data.load(std::memory_order_relaxed);
+    if (e->keyCheck.load(std::memory_order_relaxed) == 0 || (dataGeneration(old) & 0xFF) != g)
+        table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+    const UINT64 data = packHashData(score, depth, noMove ? 128 : depth, move, int(g), bound);
+    e->keyCheck.store(key ^ data, std::memory_order_relaxed);
+    e->data.store(data, std::memory_order_relaxed);
 }
