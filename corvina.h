@@ -409,7 +409,6 @@ struct SearchRequest {
     int depthLimit;            // last iteration to search; 0 = up to 64
 };
 
-
 // ===========================================================================
 // Evaluation (owned by the evaluation developer)
 // ===========================================================================
@@ -515,5 +514,59 @@ extern int valueRookOpening;
 extern int valueRookEndgame;
 extern int valueQueenOpening;
 extern int valueQueenEndgame;
+// Read at every use (frontend/uci_options.cpp).
+extern int valueBishopPairOpening;
+extern int valueBishopPairEndgame;
+extern int threatLimit;
+
+// One side's clock as the last "go" gave it; all times in milliseconds.
+struct ClockRecord {
+    int movesToGoTarget;   // 0 without "movestogo", else movestogo + full-move number - 1
+    int increment;         // "winc"/"binc"; the move time in fixed-time mode
+    int moveNumberMinus1;  // full-move number at "go" minus 1
+    int timeLeft;          // "wtime"/"btime"; -1 in fixed-time mode ("movetime")
+};
+
+constexpr int TIME_MODE_UNLIMITED = 2;
+constexpr int TIME_MODE_CLOCK = 4;
+
+// One move of a game's tree, with the position before it.
+struct MoveNode {
+    std::int32_t from;       // -1 in a node not yet filled
+    std::int32_t to;
+    std::int32_t promotion;  // even (white) piece code, 0 for none
+    Position position;       // before this move
+    MoveNode* parent;        // not owned
+    MoveNode* next;          // owned: the following move of the same line
+    MoveNode* variation;     // owned: the next alternative to this move
+    char* comment;           // owned heap text or null
+    char* nag;               // owned heap text or null
+};
+
+constexpr int GAME_TAG_SIZE = 256;
+
+// A game: its PGN tags, its movetext and its tree of moves.
+struct GameRecord {
+    char Event[GAME_TAG_SIZE];
+    char Site[GAME_TAG_SIZE];
+    char Date[GAME_TAG_SIZE];
+    char Round[GAME_TAG_SIZE];
+    char White[GAME_TAG_SIZE];
+    char Black[GAME_TAG_SIZE];
+    char Result[GAME_TAG_SIZE];
+    char SetUp[GAME_TAG_SIZE];
+    char FEN[GAME_TAG_SIZE];
+    char WhiteTitle[GAME_TAG_SIZE];
+    char BlackTitle[GAME_TAG_SIZE];
+    char WhiteElo[GAME_TAG_SIZE];
+    char BlackElo[GAME_TAG_SIZE];
+    char ECO[GAME_TAG_SIZE];
+    char NIC[GAME_TAG_SIZE];
+    char TimeControl[GAME_TAG_SIZE];
+    char Termination[GAME_TAG_SIZE];
+    char* movetext;       // owned heap text or null
+    MoveNode* firstMove;  // owned; null for a game without moves
+    MoveNode* lastMove;   // last node of the main line, kept by appendGameMove
+};
 
 #endif

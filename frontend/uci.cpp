@@ -1,15 +1,560 @@
 #include "frontend/uci.h"
 
+#include <atomic>
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/position.h"
+#include "board/text_tools.h"
+#include "frontend/game_record.h"
+#include "frontend/io.h"
+#include "frontend/search_output.h"
+#include "frontend/uci_options.h"
+#include "search/coordination.h"
+#include "search/time_allocation.h"
+
+GameRecord currentGame;
+SearchThread baseSearch;
+SearchRequest uciRequest;
+ClockRecord clocks[2];
+int timeMode;
+int searchSide;
+std::uint8_t searchRunning;
+std::uint8_t pondering;
+std::uint8_t bestMoveSent;
+int previousMoveCount = 1000;
+Move ponderMove;
+
+int uciDepthLimit;
+UINT64 uciNodeLimit;
+std::uint8_t uciLimitReached;
+std::uint8_t uciInfiniteSearch;
+std::uint8_t uciQuitting;
+std::uint8_t uciGameInvalid;
+
+namespace {
+
+// Clock values are kept far below the int range, so that the time formulas
+// (sums, five times the time left) cannot overflow: about 4.6 days.
+constexpr long long CLOCK_LIMIT_MS = 400000000;
+constexpr int MOVES_TO_GO_LIMIT = 10000;
+constexpr int MOVE_NUMBER_LIMIT = 100000000;
+
+// Option changes that must not overlap a search wait here for its end.
+struct PendingOption {
+    char name[OPTION_WORD_SIZE];
+    char value[OPTION_WORD_SIZE];
+};
+constexpr int PENDING_OPTION_LIMIT = 8;
+PendingOption pendingOptions[PENDING_OPTION_LIMIT];
+int pendingOptionCount;
+
+bool isSpace(char c)
+{
+    return isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+long long clampLong(long long v, long long low, long long high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
+
+// The integer after a keyword read in 64 bits (strtoll saturates).
+long long getLongParameter(const char* line, const char* keyword, long long defaultValue)
+{
+    const char* found = findKeyword(line, keyword);
+    if (found == nullptr) {
+        return defaultValue;
+    }
+    char word[UCI_WORD_SIZE];
+    getFirstWord(found + strlen(keyword), word, sizeof word);
+    return strtoll(word, nullptr, 10);
+}
+
+int getClockParameter(const char* line, const char* keyword, int defaultValue)
+{
+    return int(clampLong(getLongParameter(line, keyword, defaultValue), 0, CLOCK_LIMIT_MS));
+}
+
+void sendInfoString(const char* text)
+{
+    sendUciLine("info string %s", text);
+}
+
+// Waits, without the output lock, until every search thread has finished;
+// the last report of an ending search needs the lock.
+void waitForSearchEnd()
+{
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
+}
+
+void applyPendingOptions()
+{
+    for (int i = 0; i < pendingOptionCount; ++i) {
+        applyOption(pendingOptions[i].name, pendingOptions[i].value);
+    }
+    pendingOptionCount = 0;
+}
+
+// Hash, threads and tablebase changes wait for a running search to end: they
+// are kept and applied as soon as the search has finished (so that the loop
+// still reads "stop" meanwhile).
+void handleSetoptionCommand(const char* line)
+{
+    char name[OPTION_WORD_SIZE];
+    char value[OPTION_WORD_SIZE];
+    splitSetoption(line, name, value);
+    if (!isSearchSensitiveOption(name)) {
+        handleSetoption(line);
+        return;
+    }
+    if (searchRunning) {
+        int slot = 0;
+        while (slot < pendingOptionCount && strcmp(pendingOptions[slot].name, name) != 0) ++slot;
+        if (slot == PENDING_OPTION_LIMIT) return;  // cannot happen: four such options exist
+        if (slot == pendingOptionCount) ++pendingOptionCount;
+        snprintf(pendingOptions[slot].name, OPTION_WORD_SIZE, "%s", name);
+        snprintf(pendingOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
+        return;
+    }
+    waitForSearchEnd();
+    applyPendingOptions();
+    applyOption(name, value);
+}
+
+void sendIdentification()
+{
+    sendUciLine("id name Corvina 1.3.6 (rev.370) Linux QX");
+    sendUciLine("id author Aldric Voss");
+    sendOptionList();
+    sendUciLine("uciok");
+}
+
+void startNewGame()
+{
+    newGameFlag.store(1, std::memory_order_relaxed);
+    baseSearch.previousSearchScore = 0;
+}
+
+// Refuses the whole "position" command: no half-read game is kept.
+void refusePosition(const char* reason, const char* detail)
+{
+    clearGameRecord(&currentGame);
+    uciGameInvalid = 1;
+    char text[UCI_WORD_SIZE + 128];
+    snprintf(text, sizeof text, "position refused: %s%s%s", reason, detail[0] != '\0' ? ": " : "", detail);
+    sendInfoString(text);
+}
+
+void handlePosition(const char* line)
+{
+    clearGameRecord(&currentGame);
+    uciGameInvalid = 0;
+    const char* fenWord = findKeyword(line, "fen");
+    const char* movesWord = findKeyword(line, "moves");
+
+    if (fenWord != nullptr) {
+        if (movesWord != nullptr && movesWord < fenWord) {
+            refusePosition("\"moves\" stands before \"fen\"", "");
+            return;
+        }
+        const char* first = fenWord + 3;
+        const char* last = movesWord != nullptr ? movesWord : first + strlen(first);
+        while (first < last && isSpace(*first)) ++first;
+        while (last > first && isSpace(last[-1])) --last;
+        const std::size_t length = std::size_t(last - first);
+        if (length >= GAME_TAG_SIZE) {
+            refusePosition("FEN longer than 255 characters", "");
+            return;
+        }
+        char fen[GAME_TAG_SIZE];
+        memcpy(fen, first, length);
+        fen[length] = '\0';
+        Position position{};
+        if (parseFen(fen, &position) != 0) {
+            refusePosition("malformed FEN", fen);
+            return;
+        }
+        if (const char* reason = checkPlayablePosition(position)) {
+            refusePosition(reason, fen);
+            return;
+        }
+        memcpy(currentGame.FEN, fen, length + 1);
+        strcpy(currentGame.SetUp, "1");
+    }
+
+    if (movesWord == nullptr) {
+        return;
+    }
+    int count = 0;
+    const char* rest = movesWord + 5;
+    for (;;) {
+        char word[UCI_WORD_SIZE];
+        rest = getFirstWord(rest, word, sizeof word);
+        if (word[0] == '\0') break;
+        if (!isCoordinateMove(word)) {
+            refusePosition("not a coordinate move", word);
+            return;
+        }
+        if (appendGameMove(&currentGame, parseUciMove(word)) != 0) {
+            break;  // an illegal move ends the list
+        }
+        ++count;
+    }
+    if (count < previousMoveCount - 1) {
+        startNewGame();
+    }
+    previousMoveCount = count;
+}
+
+// Fills the clocks and the time limits of baseSearch for a clock search.
+void setClockLimits(const char* line)
+{
+    const int moveNumber = int(clampLong(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT));
+    const int movesToGo = int(clampLong(getLongParameter(line, "movestogo", 0), 0, MOVES_TO_GO_LIMIT));
+    clocks[WHITE].timeLeft = getClockParameter(line, "wtime", 1000);
+    clocks[WHITE].increment = getClockParameter(line, "winc", 0);
+    clocks[BLACK].timeLeft = getClockParameter(line, "btime", 1000);
+    clocks[BLACK].increment = getClockParameter(line, "binc", 0);
+    for (ClockRecord& clock : clocks) {
+        clock.moveNumberMinus1 = moveNumber - 1;
+        clock.movesToGoTarget = movesToGo > 0 ? movesToGo + moveNumber - 1 : 0;
+    }
+}
+
+void handleGo(const char* line)
+{
+    if (searchRunning) {
+        pondering = 0;
+        uciInfiniteSearch = 0;
+        stopSearch();
+    } else if (!bestMoveSent) {
+        // The held result of the last search is that search's answer.
+        sendBestMove(mainSearchThread());
+    }
+    waitForSearchEnd();
+    applyPendingOptions();
+
+    if (uciGameInvalid) {
+        sendUciLine("bestmove 0000");
+        return;
+    }
+    uciRequest.mode = SEARCH_NORMAL;
+    uciRequest.thread = &baseSearch;
+    uciRequest.depthLimit = 0;
+    loadGamePosition(&baseSearch, &currentGame);
+    searchSide = baseSearch.position.activeColor;
+    uciDepthLimit = 0;
+    uciNodeLimit = 0;
+    uciLimitReached = 0;
+    uciInfiniteSearch = 0;
+
+    if (findKeyword(line, "depth") != nullptr || findKeyword(line, "nodes") != nullptr) {
+        timeMode = TIME_MODE_UNLIMITED;
+        if (findKeyword(line, "depth") != nullptr) {
+            uciDepthLimit = int(clampLong(getLongParameter(line, "depth", 1), 1, 64));
+            uciRequest.depthLimit = uciDepthLimit;
+        }
+        if (findKeyword(line, "nodes") != nullptr) {
+            uciNodeLimit = UINT64(clampLong(getLongParameter(line, "nodes", 1), 1, LLONG_MAX));
+        }
+    } else if (findKeyword(line, "mate") != nullptr) {
+        uciRequest.mode = SEARCH_MATE;
+        uciRequest.mateIn = int(clampLong(getLongParameter(line, "mate", 0), 0, 100));
+        timeMode = TIME_MODE_UNLIMITED;
+    } else if (findKeyword(line, "movetime") != nullptr) {
+        timeMode = TIME_MODE_CLOCK;
+        const int moveTime = getClockParameter(line, "movetime", 0);
+        for (ClockRecord& clock : clocks) {
+            clock.timeLeft = -1;
+            clock.increment = moveTime;
+            clock.movesToGoTarget = 0;
+        }
+    } else if (findKeyword(line, "infinite") != nullptr) {
+        timeMode = TIME_MODE_UNLIMITED;
+        uciInfiniteSearch = 1;
+    } else {
+        timeMode = TIME_MODE_CLOCK;
+        setClockLimits(line);
+    }
+
+    const bool ponder = findKeyword(line, "ponder") != nullptr;
+    baseSearch.ponder = ponder ? 1 : 0;
+    pondering = ponder ? 1 : 0;
+
+    if (timeMode == TIME_MODE_UNLIMITED) {
+        baseSearch.targetTime = 0;
+        baseSearch.maximumTime = 0;
+    } else {
+        ClockRecord& clock = clocks[searchSide];
+        clock.moveNumberMinus1 = int(clampLong(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT)) - 1;
+        const MoveTimes times = allocateMoveTime(clock);
+        baseSearch.targetTime = times.target;
+        baseSearch.maximumTime = times.maximum;
+    }
+    bestMoveSent = 0;
+    // A search that finds nothing (a mate search without a mate) must not
+    // report what an earlier search left in the template.
+    baseSearch.bestMove = int(NO_MOVE);
+    baseSearch.pv.length = 0;
+    baseSearch.pvScore = 0;
+    baseSearch.iterationDepth = 0;
+    baseSearch.selDepth = 0;
+    baseSearch.drawScore[0] = 0;
+    baseSearch.drawScore[1] = 0;
+    baseSearch.eventHandler = handleUciSearchEvent;
+    searchRunning = 1;
+    startSearchThreads(&uciRequest);
+}
+
+void handleStop()
+{
+    if (searchRunning) {
+        pondering = 0;
+        uciInfiniteSearch = 0;
+        stopSearch();
+    } else if (!bestMoveSent) {
+        sendBestMove(mainSearchThread());
+    } else {
+        sendUciLine("readyok");
+    }
+}
+
+void handlePonderhit()
+{
+    if (pondering) {
+        pondering = 0;
+        SearchThread* main = mainSearchThread();
+        const bool targetReached = loadRelaxed(main->targetReachedWhilePondering) != 0;
+        const bool dropping = loadRelaxed(main->scoreDropping) != 0;
+        if (targetReached && !dropping) {
+            signalStopAll();
+        } else {
+            clearPonderFlags();
+        }
+    } else if (!searchRunning && !bestMoveSent) {
+        // The held result of a ponder or infinite search that ended by itself.
+        sendBestMove(mainSearchThread());
+    }
+}
+
+// The command word runs to the first white space outside braces.
+void takeCommandWord(const char* line, char* word)
+{
+    int depth = 0;
+    std::size_t n = 0;
+    for (const char* p = line; *p != '\0'; ++p) {
+        if (*p == '{') ++depth;
+        if (*p == '}' && depth > 0) --depth;
+        if (depth == 0 && isSpace(*p)) break;
+        if (n < UCI_LINE_SIZE - 1) word[n++] = *p;
+    }
+    word[n] = '\0';
+    trimWhitespace(word);
+}
+
+// Reads one line; false at the end of input. A line longer than the buffer is
+// cut, and the rest of it is skipped.
+bool readLine(char* line, bool* cut)
+{
+    *cut = false;
+    if (fgets(line, int(UCI_LINE_SIZE), stdin) == nullptr) {
+        return false;
+    }
+    const std::size_t length = strlen(line);
+    if (length == UCI_LINE_SIZE - 1 && line[length - 1] != '\n') {
+        int c;
+        while ((c = getchar()) != EOF && c != '\n') {
+        }
+        *cut = true;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* getFirstWord(const char* text, char* word, std::size_t size)
+{
+    while (*text != '\0' && isSpace(*text)) ++text;
+    std::size_t n = 0;
+    while (*text != '\0' && !isSpace(*text)) {
+        if (n + 1 < size) word[n++] = *text;
+        ++text;
+    }
+    if (size > 0) word[n] = '\0';
+    return text;
+}
+
+int getGoParameter(const char* line, const char* keyword, int defaultValue)
+{
+    return int(clampLong(getLongParameter(line, keyword, defaultValue), INT_MIN, INT_MAX));
+}
+
+Move parseUciMove(const char* word)
+{
+    const std::size_t length = strlen(word);
+    if (length < 4) {
+        return NO_MOVE;
+    }
+    const int from = (word[0] - 'a') + 8 * (word[1] - '1');
+    const int to = (word[2] - 'a') + 8 * (word[3] - '1');
+    int promotion = 0;
+    if (length >= 5) {
+        switch (word[4]) {
+        case 'q': case 'Q': promotion = QUEEN; break;
+        case 'r': case 'R': promotion = ROOK; break;
+        case 'b': case 'B': promotion = BISHOP; break;
+        case 'n': case 'N': promotion = KNIGHT; break;
+        default: break;
+        }
+    }
+    // Out-of-range squares would spill into the neighbouring fields.
+    if (from < 0 || from > 63 || to < 0 || to > 63) {
+        return NO_MOVE;
+    }
+    return composeMove(from, to, promotion);
+}
+
+bool isCoordinateMove(const char* word)
+{
+    if (strlen(word) < 4) return false;
+    for (int i = 0; i < 4; i += 2) {
+        if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
+    }
+    return true;
+}
+
+const char* checkPlayablePosition(const Position& position)
+{
+    int kings[2] = {0, 0};
+    int pawns[2] = {0, 0};
+    int men[2] = {0, 0};
+    int pieces[2][16] = {};
+    for (int square = 0; square < 64; ++square) {
+        const int piece = position.board[square];
+        if (piece == NO_PIECE) continue;
+        const Color color = pieceColor(piece);
+        ++men[color];
+        ++pieces[color][pieceType(piece)];
+        if (pieceType(piece) == KING) ++kings[color];
+        if (pieceType(piece) == PAWN) {
+            ++pawns[color];
+            if (rankOf(square) == 0 || rankOf(square) == 7) return "pawn on the first or last rank";
+        }
+    }
+    for (Color color = WHITE; color <= BLACK; ++color) {
+        if (kings[color] != 1) return "each side needs exactly one king";
+        if (men[color] > 16) return "more than 16 men on a side";
+        // Every piece beyond the initial set must be a promoted pawn.
+        auto surplus = [&](int type, int initial) { return pieces[color][type] > initial ? pieces[color][type] - initial : 0; };
+        const int promoted = surplus(QUEEN, 1) + surplus(ROOK, 2) + surplus(BISHOP, 2) + surplus(KNIGHT, 2);
+        if (pawns[color] + promoted > 8) return "more material than promotions allow";
+    }
+    Position checked = position;
+    recalculatePosition(&checked);
+    if (!isLegalPosition(checked)) return "the side not to move is in check";
+    return nullptr;
+}
 
 void initializeUci()
 {
+    for (ClockRecord& clock : clocks) {
+        clock.timeLeft = 300000;
+        clock.movesToGoTarget = 0;
+        clock.increment = 0;
+        clock.moveNumberMinus1 = 0;
+    }
+    timeMode = TIME_MODE_CLOCK;
+    searchSide = WHITE;
+    searchRunning = 0;
+    pondering = 0;
+    bestMoveSent = 1;
+    ponderMove = NO_MOVE;
+    initGameRecord(&currentGame);
+    uciRequest.mode = SEARCH_NORMAL;
+    uciRequest.thread = &baseSearch;
+    baseSearch.eventHandler = handleUciSearchEvent;
+    baseSearch.ponder = 0;
+    baseSearch.previousSearchScore = 0;
 }
 
-// Placeholder until the command loop exists: consume the input to its end.
+bool handleUciCommand(char* line)
+{
+    static char command[UCI_LINE_SIZE];
+    takeCommandWord(line, command);
+    if (pendingOptionCount > 0 && !searchRunning) {
+        waitForSearchEnd();
+        applyPendingOptions();
+    }
+    if (strcmp(command, "uci") == 0) {
+        sendIdentification();
+    } else if (strcmp(command, "isready") == 0) {
+        sendUciLine("readyok");
+    } else if (strcmp(command, "ucinewgame") == 0) {
+        startNewGame();
+    } else if (strcmp(command, "setoption") == 0) {
+        handleSetoptionCommand(line);
+    } else if (strcmp(command, "position") == 0) {
+        handlePosition(line);
+    } else if (strcmp(command, "stop") == 0) {
+        handleStop();
+    } else if (strcmp(command, "ponderhit") == 0) {
+        handlePonderhit();
+    } else if (strcmp(command, "go") == 0) {
+        handleGo(line);
+    } else if (strcmp(command, "quit") == 0) {
+        uciQuitting = 1;
+        if (searchRunning) {
+            pondering = 0;
+            uciInfiniteSearch = 0;
+            stopSearch();
+        }
+        return false;
+    }
+    return true;
+}
+
 void runUciLoop()
 {
-    char line[8192];
-    while (fgets(line, sizeof line, stdin) != nullptr) {
+    static char line[UCI_LINE_SIZE];
+    for (;;) {
+        bool cut = false;
+        if (!readLine(line, &cut)) {
+            // End of input: a running search is stopped and answers; a held
+            // result is written.
+            lockOutput();
+            if (searchRunning) {
+                pondering = 0;
+                uciInfiniteSearch = 0;
+                stopSearch();
+            }
+            waitForSearchEnd();
+            if (!bestMoveSent) {
+                sendBestMove(mainSearchThread());
+            }
+            unlockOutput();
+            break;
+        }
+        trimWhitespace(line);
+        lockOutput();
+        if (cut) {
+            sendInfoString("line longer than 8191 characters: the rest was dropped");
+        }
+        const bool goOn = handleUciCommand(line);
+        unlockOutput();
+        if (!goOn) {
+            // "quit": the search threads stop at once and report nothing more;
+            // they are joined so that none outlives the data that exit destroys.
+            waitForSearchThreads();
+            break;
+        }
     }
+    clearGameRecord(&currentGame);
 }

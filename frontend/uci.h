@@ -1,10 +1,64 @@
 #ifndef CORVINA_FRONTEND_UCI_H
 #define CORVINA_FRONTEND_UCI_H
 
+#include <cstddef>
+#include <cstdint>
+
+#include "corvina.h"
+
+// The state of the protocol front end. The flags are written only while
+// outputMutex is held, by the command loop or by the search-event handler.
+extern GameRecord currentGame;
+extern SearchThread baseSearch;
+extern SearchRequest uciRequest;
+extern ClockRecord clocks[2];
+extern int timeMode;
+extern int searchSide;
+extern std::uint8_t searchRunning;
+extern std::uint8_t pondering;
+extern std::uint8_t bestMoveSent;
+extern int previousMoveCount;
+extern Move ponderMove;
+
+// "go depth N" / "go nodes N" (0 = no limit); the search-event handler stops
+// the search when a limit is reached, and sets uciLimitReached once.
+extern int uciDepthLimit;
+extern UINT64 uciNodeLimit;
+extern std::uint8_t uciLimitReached;
+// "go infinite": like a ponder search, the result waits for "stop" or "ponderhit".
+extern std::uint8_t uciInfiniteSearch;
+// Set by "quit": the search's last reports are dropped.
+extern std::uint8_t uciQuitting;
+// Set while the current game is unusable (a refused "position"): "go" then
+// answers "bestmove 0000" at once.
+extern std::uint8_t uciGameInvalid;
+
+constexpr std::size_t UCI_LINE_SIZE = 8192;  // 8191 characters and the terminator
+constexpr std::size_t UCI_WORD_SIZE = 256;   // 255 characters and the terminator
+
 // Module start-up; called once by initializeProgram.
 void initializeUci();
 
 // The protocol loop of the main thread; returns at "quit" or at the end of input.
 void runUciLoop();
+
+// Handles one trimmed command line; false after "quit".
+bool handleUciCommand(char* line);
+
+// The first white-space separated word of text into word (cut to size - 1
+// characters); returns the text after the word.
+const char* getFirstWord(const char* text, char* word, std::size_t size);
+// The integer after the first whole-word keyword, or defaultValue when the
+// keyword is absent; saturated to the int range.
+int getGoParameter(const char* line, const char* keyword, int defaultValue);
+// A coordinate move word as a Move (no legality test).
+Move parseUciMove(const char* word);
+// Whether a word has the form of a coordinate move: a-h, 1-8, a-h, 1-8 and an
+// optional fifth character.
+bool isCoordinateMove(const char* word);
+// Whether a position is fit to search from: one king each, no pawn on the
+// first or last rank, at most 16 men and 8 pawns a side, and the side not to
+// move not in check. Returns the reason, or nullptr when it is fit.
+const char* checkPlayablePosition(const Position& position);
 
 #endif

@@ -1,0 +1,29 @@
+#ifndef CORVINA_FRONTEND_GAME_RECORD_H
+#define CORVINA_FRONTEND_GAME_RECORD_H
+
+#include "corvina.h"
+
+inline constexpr const char* INITIAL_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Empties SetUp and FEN and drops the links; frees nothing, keeps the other tags.
+void initGameRecord(GameRecord* game);
+// Frees the movetext and the move tree, then initGameRecord.
+void clearGameRecord(GameRecord* game);
+// clearGameRecord, then frees the heap record itself.
+void freeGameRecord(GameRecord* game);
+
+MoveNode* newMoveNode(const Position* position, MoveNode* parent);
+void freeMoveTree(MoveNode* node);
+
+// The move word of a node: from | to << 6 | promotion << 12.
+inline Move getNodeMove(const MoveNode* node) { return composeMove(node->from, node->to, node->promotion); }
+
+// Appends a move at the end of the main line: 0, or -1 (game unchanged) when
+// the move is not legal in the game's current position.
+int appendGameMove(GameRecord* game, Move move);
+
+// Sets the thread up to search from the position after the game's last move,
+// with the keys of up to 100 earlier positions for repetition detection.
+void loadGamePosition(SearchThread* thread, const GameRecord* game);
+
+#endif

@@ -1,0 +1,215 @@
+#include "frontend/search_output.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "frontend/io.h"
+#include "frontend/uci.h"
+#include "search/coordination.h"
+#include "search/hash.h"
+
+namespace {
+
+// Asks every thread to stop when the "go" limits on depth or nodes are
+// reached: an iteration deeper than the limit has begun, or the node budget
+// is spent. Thread 0 checks at each of its events.
+void checkSearchLimits(SearchThread* thread)
+{
+    if (uciLimitReached) {
+        return;
+    }
+    const bool depthReached = uciDepthLimit > 0 && thread->iterationDepth > uciDepthLimit;
+    const bool nodesReached = uciNodeLimit > 0 && totalNodeCount() >= uciNodeLimit;
+    if (depthReached || nodesReached) {
+        uciLimitReached = 1;
+        signalStopAll();
+    }
+}
+
+void sendCurrmoveLine(const SearchThread* thread)
+{
+    char move[MOVE_TEXT_SIZE];
+    formatMove(Move(thread->currentMove), move);
+    sendUciLine("info depth %d seldepth %d currmove %s currmovenumber %d", thread->iterationDepth,
+                thread->selDepth, move, thread->currentMoveNumber);
+}
+
+void sendStatusLine(const SearchThread* thread)
+{
+    const double elapsed = getElapsedMillis(thread);
+    const UINT64 nodes = totalNodeCount();
+    const double seconds = elapsed / 1000.0 > 0.001 ? elapsed / 1000.0 : 0.001;
+    double hashfull = 0.0;
+    if (const TranspositionTable* table = thread->transpositionTable; table != nullptr && table->allocatedEntries > 0) {
+        hashfull = double(table->usedEntries.load(std::memory_order_relaxed)) * 1000.0 / double(table->allocatedEntries);
+        if (hashfull > 1000.0) hashfull = 1000.0;
+    }
+    sendUciLine("info time %.0f nodes %" PRIu64 " nps %.0f hashfull %.0f tbhits %" PRId64, elapsed, nodes,
+                double(nodes) / seconds, hashfull, thread->tablebaseHits);
+}
+
+} // namespace
+
+double getElapsedMillis(const SearchThread* thread)
+{
+    return double(thread->lastPollTime - thread->startTime);
+}
+
+void formatSquare(Square square, char* out)
+{
+    out[0] = char('a' + (square & 7));
+    out[1] = char('1' + ((square >> 3) & 7));
+    out[2] = '\0';
+}
+
+void formatMove(Move move, char* out)
+{
+    formatSquare(getFrom(move), out);
+    formatSquare(getTo(move), out + 2);
+    const int promotion = getPromotion(move);
+    const char letter = pieceLetters[promotion];
+    if (promotion != 0 && letter != 0) {
+        out[4] = char(letter - 'A' + 'a');
+        out[5] = '\0';
+    }
+}
+
+void formatUciScore(int score, char* out)
+{
+    if (score > 29500) {
+        snprintf(out, SCORE_UCI_SIZE, "mate %d", (MATE_SCORE + 1 - score) / 2);
+    } else if (score < -29500) {
+        snprintf(out, SCORE_UCI_SIZE, "mate -%d", (score + MATE_SCORE) / 2);
+    } else {
+        snprintf(out, SCORE_UCI_SIZE, "cp %d", score);
+    }
+}
+
+char* formatPv(const SearchThread* thread)
+{
+    char* text = static_cast<char*>(calloc(PV_TEXT_SIZE, 1));
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const int length = thread->pv.length < PV_MAX ? thread->pv.length : PV_MAX;
+    char* p = text;
+    for (int i = 0; i < length && i < PV_TEXT_MOVES; ++i) {
+        const Move move = thread->pv.moves[i];
+        if (move == NO_MOVE) break;
+        if (i > 0) *p++ = ' ';
+        formatMove(move, p);
+        p += strlen(p);
+    }
+    return text;
+}
+
+// The fields of the PV line with "pv" and its moves last, as GUIs read every
+// word after "pv" as a move.
+void sendPvLine(SearchThread* thread)
+{
+    char* pv = formatPv(thread);
+    char score[SCORE_UCI_SIZE];
+    formatUciScore(thread->pvScore, score);
+    const UINT64 nodes = loadRelaxed(thread->nodeCount);
+    const char* moves = pv != nullptr ? pv : "";
+    sendUciLine("info depth %d seldepth %d time %.0f nodes %" PRIu64 " score %s tbhits %" PRId64 "%s%s",
+                thread->iterationDepth, thread->selDepth, getElapsedMillis(thread), nodes, score,
+                thread->tablebaseHits, moves[0] != '\0' ? " pv " : "", moves);
+    free(pv);
+    thread->pvLinesSent++;
+}
+
+void sendPvInfo(SearchThread* thread)
+{
+    if (getElapsedMillis(thread) >= 250) {
+        sendPvLine(thread);
+    }
+}
+
+void sendBestMove(SearchThread* thread)
+{
+    sendPvLine(thread);
+    const Move best = Move(loadRelaxed(thread->bestMove));
+    if (best == NO_MOVE || !isLegalMove(thread->rootPosition, best)) {
+        // No legal move at the root, or no mate found: the protocol's null move.
+        ponderMove = NO_MOVE;
+        sendUciLine("bestmove 0000");
+        bestMoveSent = 1;
+        return;
+    }
+    baseSearch.previousSearchScore = getMoveScore(best);
+    ponderMove = thread->pv.length >= 2 ? Move(thread->pv.moves[1]) : NO_MOVE;
+
+    static SearchThread scratch;  // used under outputMutex only
+    setupFromPosition(&scratch, &thread->rootPosition);
+    playMove(&scratch, best);
+
+    char bestText[MOVE_TEXT_SIZE];
+    formatMove(best, bestText);
+    if (ponderMove != NO_MOVE && isSameMove(Move(thread->pv.moves[0]), best) &&
+        isLegalMove(scratch.position, ponderMove)) {
+        char ponderText[MOVE_TEXT_SIZE];
+        formatMove(ponderMove, ponderText);
+        sendUciLine("bestmove %s ponder %s", bestText, ponderText);
+    } else {
+        ponderMove = NO_MOVE;
+        sendUciLine("bestmove %s", bestText);
+    }
+    bestMoveSent = 1;
+}
+
+void handleUciSearchEvent(int event, SearchThread* thread)
+{
+    lockOutput();
+    if (uciQuitting) {
+        // The program is leaving: nothing more goes to the peer.
+        if (event == SEARCH_FINISHED) {
+            searchRunning = 0;
+            pondering = 0;
+        }
+        unlockOutput();
+        return;
+    }
+    switch (event) {
+    case ROOT_MOVE:
+        checkSearchLimits(thread);
+        if (getElapsedMillis(thread) >= 500) {
+            sendCurrmoveLine(thread);
+        }
+        break;
+    case NEW_PV:
+        sendPvLine(thread);
+        checkSearchLimits(thread);
+        break;
+    case SEARCH_STATUS:
+        sendStatusLine(thread);
+        if (getElapsedMillis(thread) >= 500) {
+            sendCurrmoveLine(thread);
+        }
+        if (thread->pvLinesSent == 0) {
+            sendPvInfo(thread);
+        }
+        checkSearchLimits(thread);
+        break;
+    case PV_REFRESH:
+        sendPvInfo(thread);
+        break;
+    case SEARCH_FINISHED:
+        // A ponder or infinite search holds its result for "ponderhit" or "stop".
+        if (!pondering && !uciInfiniteSearch) {
+            sendBestMove(thread);
+        }
+        searchRunning = 0;
+        pondering = 0;
+        break;
+    default:
+        break;
+    }
+    unlockOutput();
+}
