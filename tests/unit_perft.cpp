@@ -37,7 +37,7 @@ protected:
 TEST_P(PerftTest, PickerCountsMatchForPositionAndMirror)
 {
     const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(5, 120000);
+    const int maxDepth = depthLimit(5, 2200000);
     for (bool mirrored : {false, true}) {
         perft::ThreadHolder holder;
         setupCase(holder, mirrored);
@@ -52,7 +52,7 @@ TEST_P(PerftTest, PickerCountsMatchForPositionAndMirror)
 TEST_P(PerftTest, BulkCountsMatchForPositionAndMirror)
 {
     const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(5, 300000);
+    const int maxDepth = depthLimit(5, 4500000);
     for (bool mirrored : {false, true}) {
         perft::ThreadHolder holder;
         setupCase(holder, mirrored);
@@ -65,7 +65,7 @@ TEST_P(PerftTest, BulkCountsMatchForPositionAndMirror)
 TEST_P(PerftTest, LegalListCountsMatchForPositionAndMirror)
 {
     const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(3, 3000);
+    const int maxDepth = depthLimit(3, 100000);
     for (bool mirrored : {false, true}) {
         perft::ThreadHolder holder;
         setupCase(holder, mirrored);
