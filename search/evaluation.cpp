@@ -146,6 +146,8 @@ void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     for (Bitboard set = info->passedPawns[1]; set;) evaluatePassedPawnBlack(pos, info, popHighestSquare(&set));
 
     // 11. mop-up of a lone king
+    if (needsMopUp(pos, WHITE)) info->score -= mopUpValue(pos, WHITE) * 65537;
+    else if (needsMopUp(pos, BLACK)) info->score += mopUpValue(pos, BLACK) * 65537;
 
 
     // 12. advanced men
@@ -174,7 +176,7 @@ int blendScore(PackedScore score, const Position* pos)
     const int eg = endgameValue(score);
     const int mg = openingValue(score);
     const Color ahead = (eg < 0 || (eg == 0 && mg < 0)) ? BLACK : WHITE;
-    const int h = 16; (void)ahead;
+    const int h = scaleFactor(pos, ahead);
     const int phase = pos->gamePhase;
     return (eg * h * phase + mg * ((3 * h + 16) / 4) * (256 - phase)) / 4096;
 }
@@ -196,7 +198,7 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
     evaluatePositionalTerms(pos, info);
 
     const PackedScore tempo = pos->activeColor == WHITE ? TEMPO : -TEMPO;
-    const PackedScore total = info->score + pos->pstScore + tempo;
+    const PackedScore total = info->score + pos->pstScore + tempo + materialImbalance(pos);
     const int result = blendScore(total, pos);
     return pos->activeColor == WHITE ? result : -result;
 }
