@@ -1,0 +1,366 @@
+#include "search/mate_search.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "board/bitboard.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/move_generation.h"
+#include "board/move_picker.h"
+#include "board/time_tools.h"
+#include "search/coordination.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/time_allocation.h"
+
+// The principal variation of the last mating root move, kept so that a
+// stopped search reports the mate it found rather than the partial line of
+// the iteration it was stopped in.
+static thread_local PVLine lastMatePv;
+
+static inline bool isStopped(SearchThread* thread)
+{
+    return loadRelaxed(thread->state) != THREAD_RUNNING;
+}
+
+// The mate search has no clock, but it answers stop requests at the node
+// interval of the main search's poll and sends the same status reports.
+static void pollMateStop(SearchThread* thread)
+{
+    thread->lastPollTime = getTimeMillis();
+    if (loadRelaxed(thread->terminate)) storeRelaxed(thread->state, THREAD_STOPPING);
+    const int count = pollCounter.fetch_add(1, std::memory_order_relaxed);
+    if (count % 10 == 0 && thread->eventHandler != nullptr) thread->eventHandler(SEARCH_STATUS, thread);
+}
+
+static inline void countMateNode(SearchThread* thread)
+{
+    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
+    storeRelaxed(thread->nodeCount, nodes);
+    if ((nodes & (POLL_INTERVAL - 1)) == 0) pollMateStop(thread);
+}
+
+// Makes the move; false (with the move taken back) when it was not legal.
+static inline bool makeLegalMove(SearchThread* thread, Move move)
+{
+    if (makeMove(thread, move) != 0 || !isLegalPosition(thread->position)) {
+        unmakeMove(thread);
+        return false;
+    }
+    return true;
+}
+
+bool hasEvasion(const Position& position)
+{
+    const Color side = position.activeColor;
+    const Color other = 1 - side;
+    const Square king = position.kingSquare[side];
+    const Bitboard checkers = getAttackers(&position, king, other, position.allPieces);
+
+    // King steps, with the king off the board so that it hides no square behind it.
+    const Bitboard withoutKing = position.allPieces & squareClearBit[king];
+    Bitboard steps = pieceAttacks[KING][king] & ~position.colorPieces[side];
+    Square target;
+    while ((target = popHighestSquare(&steps)) >= 0)
+        if (getAttackers(&position, target, other, withoutKing) == 0) return true;
+
+    if (checkers == 0) return true;  // not in check: the caller never asks then
+    if (checkers & (checkers - 1)) return false;
+
+    const Square checker = getHighestSquare(checkers);
+    const Bitboard free = ~(getPinnedPieces(&position, other) | squareBit[king]);
+    if (getAttackers(&position, checker, side, position.allPieces) & free) return true;
+
+    const int checkerType = pieceType(position.board[checker]);
+    if (checkerType == PAWN) {
+        const Square ep = position.enPassantSquare;
+        const Square victim = side == WHITE ? ep - 8 : ep + 8;
+        if (ep >= 0 && victim == checker &&
+            (pieceAttacks[WHITE_PAWN + other][ep] & position.pieceBitboards[WHITE_PAWN + side] & free))
+            return true;
+        return false;
+    }
+    if (checkerType != ROOK && checkerType != BISHOP && checkerType != QUEEN) return false;
+
+    Bitboard between = squaresBetween[checker][king];
+    while ((target = popHighestSquare(&between)) >= 0)
+        if (reachersOf(&position, target, side) & free) return true;
+    return false;
+}
+
+void halveMateHistory(SearchThread* thread)
+{
+    for (std::uint16_t& score : thread->historyTable->counters) score = std::uint16_t((score + 1) / 2);
+}
+
+// The moves tried at one ply left: the captures-and-checks picker, then the
+// pawn moves that picker never hands out - under-promotions and pawn captures
+// or promotions that its exchange filter put on its deferred list, which that
+// program drops. Without them a mate by under-promotion, or by a pawn capture
+// that loses material, would be missed on the last ply.
+struct CheckCandidates {
+    MovePicker picker;
+    Move extras[112];
+    Move taken[64];  // pawn captures and promotions the picker handed out
+    int extraCount;
+    int extraIndex;
+    int takenCount;
+    bool pickerDone;
+};
+
+static void initCheckCandidates(CheckCandidates* c, Position* position, HistoryTable* history)
+{
+    initMatePicker(&c->picker, position, history);
+    c->extraCount = c->extraIndex = c->takenCount = 0;
+    c->pickerDone = false;
+}
+
+static void addPawnExtra(CheckCandidates* c, Square from, Square to, bool promotes)
+{
+    static constexpr int promotions[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
+    for (int i = 0; i < (promotes ? 4 : 1); ++i)
+        if (c->extraCount < int(std::size(c->extras)))
+            c->extras[c->extraCount++] = composeMove(from, to, promotes ? promotions[i] : 0);
+}
+
+static void generatePawnExtras(CheckCandidates* c, const Position* position)
+{
+    const Color side = position->activeColor;
+    const Bitboard enemies = position->colorPieces[1 - side];
+    const Bitboard epBit = position->enPassantSquare >= 0 ? squareBit[position->enPassantSquare] : 0;
+    Bitboard pawns = position->pieceBitboards[WHITE_PAWN + side];
+    Square from;
+    while ((from = popHighestSquare(&pawns)) >= 0) {
+        const bool promotes = (squareBit[from] & seventhRank[side]) != 0;
+        Bitboard targets = pieceAttacks[WHITE_PAWN + side][from] & (enemies | epBit);
+        if (promotes) targets |= getPawnPushes(side, from, position->allPieces);
+        Square to;
+        while ((to = popHighestSquare(&targets)) >= 0) addPawnExtra(c, from, to, promotes);
+    }
+}
+
+static Move nextCheckCandidate(CheckCandidates* c, const Position* position)
+{
+    if (!c->pickerDone) {
+        const Move move = nextMove(&c->picker);
+        if (move != NO_MOVE) {
+            const bool pawnExtra = pieceType(position->board[getFrom(move)]) == PAWN &&
+                                   (fileOf(getFrom(move)) != fileOf(getTo(move)) || getPromotion(move) != 0);
+            // A full record only lets a move be tried twice, which is harmless.
+            if (pawnExtra && c->takenCount < int(std::size(c->taken))) c->taken[c->takenCount++] = move;
+            return move;
+        }
+        c->pickerDone = true;
+        generatePawnExtras(c, position);
+    }
+    while (c->extraIndex < c->extraCount) {
+        const Move move = c->extras[c->extraIndex++];
+        bool seen = false;
+        for (int i = 0; i < c->takenCount && !seen; ++i) seen = isSameMove(c->taken[i], move);
+        if (!seen) return move;
+    }
+    return NO_MOVE;
+}
+
+static inline bool isQuietMove(const Position* position, Move move)
+{
+    const Square to = getTo(move);
+    if (position->board[to] != NO_PIECE || getPromotion(move) != 0) return false;
+    return !(to == position->enPassantSquare && pieceType(position->board[getFrom(move)]) == PAWN);
+}
+
+int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int pliesLeft, PVLine* pvOut)
+{
+    Position* const position = &thread->position;
+    const bool inCheck = !isNotInCheck(*position);
+    const int alphaAtEntry = alpha;
+    Move bestMove = NO_MOVE;
+    pvOut->length = 0;
+    if (ply + 1 > thread->selDepth) thread->selDepth = ply + 1;
+
+    if (isRepetition(thread, ply)) return 0;
+
+    Move tableMove = NO_MOVE;
+    UINT64 data;
+    if (ttProbeEntry(thread->transpositionTable, position->hashValue, &data) != nullptr) {
+        const Move move = dataMove(data) & 0xFFFF;
+        if (move != NO_MOVE && isPseudoLegal(*position, move)) {
+            tableMove = move;
+            pvOut->moves[0] = toPackedMove(move);
+            pvOut->length = 1;
+        }
+        if (pliesLeft <= int(std::int8_t(dataDepth(data) & 0xFF))) {
+            const int s = scoreFromTable(int(std::int16_t(dataScore(data) & 0xFFFF)), ply);
+            const int bound = int(dataBound(data) & 0xFF);
+            if (bound == BOUND_EXACT || (bound == BOUND_UPPER && s <= alpha) || (bound == BOUND_LOWER && s >= beta))
+                return s;
+        }
+    }
+
+    PlyRecord* const record = &thread->plyRecords[ply];
+    record->killers[2] = ply >= 2 ? thread->plyRecords[ply - 2].killers[0] : NO_MOVE;
+    record->killers[3] = ply >= 2 ? thread->plyRecords[ply - 2].killers[1] : NO_MOVE;
+
+    CheckCandidates candidates;
+    if (pliesLeft == 1)
+        initCheckCandidates(&candidates, position, thread->historyTable);
+    else
+        initSearchPicker(&candidates.picker, position, record, thread->historyTable, tableMove, inCheck);
+    saveUndo(thread);
+
+    int best = -MATE_SCORE;
+    bool searched = false;
+    PVLine childPv;
+    Move move;
+    while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
+           NO_MOVE) {
+        countMateNode(thread);
+        if (isStopped(thread)) return 0;
+        if (!makeLegalMove(thread, move)) continue;
+        int v;
+        childPv.length = 0;
+        if (pliesLeft == 1) {
+            if (isNotInCheck(*position)) {
+                unmakeMove(thread);
+                continue;
+            }
+            v = hasEvasion(*position) ? 0 : MATE_SCORE - 1 - ply;
+        } else if (pliesLeft >= 2) {
+            v = -mateSearchNode(thread, -beta, -alpha, ply + 1, pliesLeft - 1, &childPv);
+        } else {
+            v = 0;
+        }
+        unmakeMove(thread);
+        // A stopped subtree's value means nothing: leave without a table entry.
+        if (isStopped(thread)) return 0;
+        searched = true;
+        if (v > best) {
+            best = v;
+            updatePv(&childPv, pvOut, move);
+            if (v > alpha) {
+                alpha = v;
+                bestMove = move;
+                if (v >= beta) break;
+            }
+        }
+    }
+
+    if (!searched) best = inCheck ? ply - MATE_SCORE : thread->drawScore[position->activeColor];
+
+    if (bestMove != NO_MOVE && isQuietMove(position, bestMove)) {
+        updateKillers(record, std::uint32_t(toPackedMove(bestMove)) | std::uint32_t(position->board[getFrom(bestMove)]) << 16);
+        std::uint16_t& h = thread->historyTable->counters[historyIndex(bestMove, position)];
+        h = std::uint16_t(h + pliesLeft * pliesLeft);
+        if (h > 16384) halveMateHistory(thread);
+    }
+
+    const int bound = best <= alphaAtEntry ? BOUND_UPPER : best >= beta ? BOUND_LOWER : BOUND_EXACT;
+    ttStore(thread->transpositionTable, position->hashValue, scoreToTable(best, ply), pliesLeft, int(bestMove), bound);
+    return best;
+}
+
+int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, MovePicker* found)
+{
+    Position* const position = &thread->position;
+    const bool inCheck = !isNotInCheck(*position);
+    int best = -MATE_SCORE;
+    bool searched = false;
+
+    CheckCandidates candidates;
+    if (pliesLeft == 1)
+        initCheckCandidates(&candidates, position, thread->historyTable);
+    else
+        initSearchPicker(&candidates.picker, position, &thread->plyRecords[0], thread->historyTable, NO_MOVE, inCheck);
+    saveUndo(thread);
+
+    PVLine childPv;
+    int moveNumber = 0;
+    Move move;
+    while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
+           NO_MOVE) {
+        countMateNode(thread);
+        if (isStopped(thread)) break;
+        if (!makeLegalMove(thread, move)) continue;
+        if (pliesLeft == 1 && isNotInCheck(*position)) {
+            unmakeMove(thread);
+            continue;
+        }
+        thread->currentMove = int(move);
+        thread->currentMoveNumber = ++moveNumber;
+        const int v = -mateSearchNode(thread, -beta, -alpha, 1, pliesLeft - 1, &childPv);
+        unmakeMove(thread);
+        if (isStopped(thread)) break;
+        searched = true;
+        if (v >= best) {
+            best = v;
+            thread->pvScore = v;
+            Move entry = move;
+            setMoveScore(&entry, v);
+            updatePv(&childPv, &thread->pv, entry);
+            if (v > alpha) {
+                // A move that already mated in an earlier iteration keeps one
+                // entry, with its shortest mate.
+                int i = 0;
+                while (i < found->count && !isSameMove(found->moves[i], entry)) ++i;
+                if (i == found->count)
+                    appendMoveToList(found, entry);
+                else if (getMoveScore(found->moves[i]) < v)
+                    found->moves[i] = entry;
+                storeRelaxed(thread->bestMove, int(entry));
+                lastMatePv = thread->pv;
+                if (thread->eventHandler != nullptr) thread->eventHandler(NEW_PV, thread);
+            }
+        }
+    }
+
+    if (!searched) return inCheck ? -MATE_SCORE : thread->drawScore[position->activeColor];
+    return best;
+}
+
+void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
+{
+    thread->startTime = getTimeMillis();
+    thread->startCpuTime = getCpuMillis();
+    thread->lastPollTime = thread->startTime + 1;
+    thread->pvLinesSent = 0;
+    thread->ply = 0;
+    thread->pv.length = 0;
+    lastMatePv.length = 0;
+    clearTranspositionTable(thread->transpositionTable);
+
+    // The legal root moves only give their number; found then collects mates.
+    generateLegalMoves(*thread, *found);
+    thread->rootMoveCount = found->count;
+    found->count = 0;
+    storeRelaxed(thread->state, THREAD_RUNNING);
+    clearHistory(thread);
+
+    const int lastIteration = std::clamp(mateIn, 0, MAX_MATE_MOVES);
+    for (int i = 1; i <= lastIteration && !isStopped(thread); ++i) {
+        thread->iterationDepth = 2 * i - 1;
+        thread->selDepth = 2 * i - 1;
+        mateSearchRoot(thread, MATE_SCORE - 2 * i, MATE_SCORE + 1 - 2 * i, 2 * i - 1, found);
+    }
+    const bool stopped = isStopped(thread);
+
+    thread->endCpuTime = getCpuMillis();
+    storeRelaxed(thread->state, THREAD_STOPPING);
+
+    int kept = 0;
+    for (int i = 0; i < found->count; ++i)
+        if (getMoveScore(found->moves[i]) >= MATE_SCORE + 1 - 2 * lastIteration) found->moves[kept++] = found->moves[i];
+    found->count = kept;
+
+    if (stopped) {
+        // Report the last mate found, not the interrupted iteration's line.
+        thread->pv = lastMatePv;
+        thread->pvScore = lastMatePv.length > 0 ? getMoveScore(Move(loadRelaxed(thread->bestMove))) : 0;
+    }
+    if (thread->eventHandler != nullptr) thread->eventHandler(SEARCH_FINISHED, thread);
+
+    // Its "no mate" bounds (score 0) and the mated scores of attackers that
+    // had no checking evasion only hold for this search: a normal search
+    // must not take cutoffs from them.
+    clearTranspositionTable(thread->transpositionTable);
+}
