@@ -377,3 +377,29 @@ TEST_F(UciProcess, InfoLinesFollowTheStandard)
 }
 
 } // namespace
+
+namespace {
+
+// Runs under ThreadSanitizer too: a race in the engine ends it with a
+// non-zero status.
+TEST_F(UciProcess, ThreadsSearchStopAndQuitCleanly)
+{
+    exchange(engine.pipe, {"setoption name Number Of Threads value 4", "position startpos moves e2e4"});
+    sendLine(engine.pipe, "go infinite");
+    exchange(engine.pipe, {});
+    sendLine(engine.pipe, "go movetime 100");
+    EXPECT_TRUE(isLegalAnswer(awaitBest(3000 * TIME_SCALE), "", {"e2e4"}));
+    EXPECT_TRUE(isLegalAnswer(awaitBest(3000 * TIME_SCALE), "", {"e2e4"}));
+    sendLine(engine.pipe, "go ponder");
+    exchange(engine.pipe, {"ponderhit"});
+    sendLine(engine.pipe, "stop");
+    EXPECT_TRUE(isLegalAnswer(awaitBest(3000 * TIME_SCALE), "", {"e2e4"}));
+    sendLine(engine.pipe, "go depth 4");
+    EXPECT_TRUE(isLegalAnswer(awaitBest(10000 * TIME_SCALE), "", {"e2e4"}));
+    sendLine(engine.pipe, "go infinite");
+    exchange(engine.pipe, {"setoption name Hash value 8"});
+    sendLine(engine.pipe, "quit");
+    EXPECT_EQ(waitForEngineExit(engine.pipe, 5000 * TIME_SCALE), 0);
+}
+
+} // namespace

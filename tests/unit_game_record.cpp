@@ -134,6 +134,8 @@ TEST_F(GameRecordTest, KeyHistoryHoldsTheLastHundredPositions)
         keys.push_back(replay.position.hashValue);
         ASSERT_EQ(appendGameMove(&game, move), 0) << ply;
         playMove(&replay, move);
+        const Position after = replay.position;
+        setupFromPosition(&replay, &after);  // back to ply 0: the key history holds 66 plies only
     }
     loadGamePosition(&thread, &game);
     EXPECT_EQ(thread.position.hashValue, replay.position.hashValue);
