@@ -272,8 +272,10 @@ struct HashEntry {
 struct TranspositionTable {
     HashEntry* entries;
     UINT64 allocatedEntries;
-    std::atomic<UINT64> usedEntries;
-    UINT64 indexMask;
+    // Bumped by every thread: a cache line of its own, away from the fields
+    // that every probe reads.
+    alignas(64) std::atomic<UINT64> usedEntries;
+    alignas(64) UINT64 indexMask;
     std::uint32_t sizeBits;
     std::atomic<std::uint8_t> generation;
 };

@@ -1,7 +1,64 @@
 #ifndef CORVINA_SEARCH_COORDINATION_H
 #define CORVINA_SEARCH_COORDINATION_H
 
-// Module start-up; called once by initializeProgram.
+// The search threads: their records, start, stop, wait and the ponder calls.
+#include <atomic>
+#include <cstddef>
+
+#include "corvina.h"
+
+// Fields that one thread writes and another polls stay plain in the records
+// (so that a master record can be copied into a slot) and are always accessed
+// through these relaxed atomic views.
+template <typename T>
+inline T loadRelaxed(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T, typename V>
+inline void storeRelaxed(T& field, V value)
+{
+    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
+}
+
+// Stack of every search thread. The deepest search measured (see the stack
+// test) uses well under a tenth of this; sanitizer builds need several times
+// the frames of an optimised build.
+constexpr std::size_t SEARCH_THREAD_STACK_SIZE = std::size_t(16) << 20;
+
+extern SearchThread searchThreads[MAX_THREADS];
+extern int numberOfThreads;
+extern SearchRequest* currentSearchRequest;
+extern HistoryTable historyScoreTables[MAX_THREADS];
+extern HistoryTable historyTriedTables[MAX_THREADS];
+extern HistoryTable historySuccessTables[MAX_THREADS];
+// Time polls of all threads (the status report goes out on every tenth).
+extern std::atomic<int> pollCounter;
+// Set by the front end when a new game begins; the first search thread to
+// start clears the tables and the flag.
+extern std::atomic<std::uint8_t> newGameFlag;
+
+// Module start-up; called once by initializeProgram: the main transposition
+// table (2^18 entries) and the four slots marked finished.
 void initializeCoordination();
+
+// Starts a search on numberOfThreads threads and returns at once. Threads of
+// an earlier search are asked to stop and joined first.
+void startSearchThreads(SearchRequest* request);
+// The body of every search thread.
+void searchThreadMain(SearchThread* thread);
+// "stop" and "quit": asks every search thread to stop (the front end clears
+// its own pondering flag).
+void stopSearch();
+void signalStopAll();
+// "ponderhit": the time limits apply from now on.
+void clearPonderFlags();
+// Returns when every search thread has finished; joins each started thread.
+void waitForSearchThreads();
+SearchThread* mainSearchThread();
+void setNumberOfThreads(int n);
+UINT64 totalNodeCount();
+// True while a started thread has not been joined yet.
+bool searchThreadsStarted();
 
 #endif

@@ -1,0 +1,240 @@
+#include "search/iterative_deepening.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/move_generation.h"
+#include "board/move_picker.h"
+#include "board/position.h"
+#include "board/time_tools.h"
+#include "search/coordination.h"
+#include "search/evaluation.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+static inline void sendEvent(SearchThread* thread, int event)
+{
+    if (thread->eventHandler != nullptr) thread->eventHandler(event, thread);
+}
+
+static inline bool isRunning(SearchThread* thread)
+{
+    return loadRelaxed(thread->state) == THREAD_RUNNING;
+}
+
+static std::int64_t readCpuMillis()
+{
+    std::int64_t t = getCpuMillis();
+    for (int tries = 0; t < 0 && tries < 100; ++tries) t = getCpuMillis();
+    return t;
+}
+
+void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLine* childPv)
+{
+    // A stopped search keeps its last result; but iteration 1 always runs to
+    // its end, so its results stand, and a search never ends without a move.
+    if (!isRunning(thread) && thread->iterationDepth > 1 &&
+        std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
+        return;
+    *rootEntry = Move(toPackedMove(*rootEntry)) | Move(std::uint16_t(score)) << 16;
+    thread->pvScore = score;
+    if (thread->eventHandler != nullptr) updatePv(childPv, &thread->pv, *rootEntry);
+    storeRelaxed(thread->bestMove, int(*rootEntry));
+    if (thread->iterationDepth > 4 && thread->currentMoveNumber > 1) {
+        thread->easyMove = 0;
+        thread->bestMoveChanged = 1;
+    }
+    sendEvent(thread, NEW_PV);
+}
+
+int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int alpha, int depth, int guess)
+{
+    int lo = std::max(guess - 20, alpha);
+    int hi = std::min(guess + 20, MATE_SCORE);
+    int fails = 0;
+    int stepDown = 20, stepUp = 20;
+    for (;;) {
+        const int r = -search(thread, -hi, -lo, 1, depth - 2, true, false, childPv, int(NO_MOVE));
+        if (r < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+        if (r <= alpha) return -MATE_SCORE;
+        if (r >= hi) {
+            reportBestMove(thread, rootEntry, r, childPv);
+        } else if (r > lo) {
+            return r;
+        }
+        // A stopped search returns 0 at once; widening again would loop.
+        if (!isRunning(thread) && thread->iterationDepth > 1) return r;
+        if (++fails >= 5) {
+            lo = -MATE_SCORE;
+            hi = MATE_SCORE;
+        } else {
+            stepDown += 10;
+            stepUp += 10;
+            lo = std::max(r - stepDown, alpha);
+            hi = std::min(r + stepUp, MATE_SCORE);
+        }
+    }
+}
+
+int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int depthLimit)
+{
+    if (newGameFlag.exchange(0, std::memory_order_relaxed) != 0) {
+        clearTranspositionTable(thread->transpositionTable);
+        clearPawnHashTable(thread->pawnHashTable);
+        clearKingShelterCache(thread->kingShelterCache);
+    }
+    std::memset(thread->historyTable->counters, 0, sizeof(thread->historyTable->counters));
+    std::fill(std::begin(thread->historyTried->counters), std::end(thread->historyTried->counters), 1);
+    std::fill(std::begin(thread->historySuccess->counters), std::end(thread->historySuccess->counters), 1);
+
+    thread->startTime = getTimeMillis();
+    thread->startCpuTime = readCpuMillis();
+    thread->tablebaseHits = 0;
+    thread->lastIterationScore = -MATE_SCORE;
+    thread->lastPollTime = thread->startTime + 1;
+    thread->pvLinesSent = 0;
+    thread->easyMove = 0;
+    storeRelaxed(thread->targetReachedWhilePondering, 0);
+    thread->ply = 0;
+
+    MovePicker rootList;
+    generateLegalMoves(*thread, rootList);
+    saveUndo(thread);
+    thread->rootMoveCount = rootList.count;
+    storeRelaxed(thread->bestMove, int(NO_MOVE | Move(std::uint16_t(-MATE_SCORE)) << 16));
+
+    const int lastIteration = depthLimit >= 1 && depthLimit < MAX_ITERATIONS ? depthLimit : MAX_ITERATIONS;
+    Position* const position = &thread->position;
+    int lowest = MATE_SCORE, highest = -MATE_SCORE;
+    int solved = 0;
+    UINT64 snapshot = loadRelaxed(thread->nodeCount);
+    PVLine childPv;
+    childPv.length = 0;
+
+    for (int l = 1; l <= lastIteration; ++l) {
+        thread->bestMoveChanged = 0;
+        thread->iterationDepth = l;
+        int w = -MATE_SCORE;
+        int alpha = -MATE_SCORE;
+        for (int i = 0; i < rootList.count; ++i) setMoveScore(&rootList.moves[i], -MATE_SCORE - 1 - i);
+        storeRelaxed(thread->scoreDropping, 0);
+        thread->selDepth = l;
+        {
+            EvalInfo info;
+            thread->plyRecords[0].staticEval =
+                evaluate(position, &info, thread->pawnHashTable, thread->kingShelterCache);
+            thread->plyRecords[0].staticEvalValid = 1;
+        }
+
+        for (int i = 0; i < rootList.count; ++i) {
+            Move* const entry = &rootList.moves[i];
+            const Move move = *entry;
+            thread->currentMoveNumber = i + 1;
+            thread->currentMove = int(move);
+            thread->plyRecords[0].moveHistoryIndex = historyIndex(move, position);
+            makeMove(thread, move);
+            sendEvent(thread, ROOT_MOVE);
+            const bool givesCheck = !isNotInCheck(*position);
+            thread->plyRecords[0].givesCheck = givesCheck;
+            const int depth = 2 * l + (givesCheck ? 2 : 0);
+
+            int a;
+            if (l == 1) {
+                a = -search(thread, -MATE_SCORE, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
+                if (a < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+            } else if (w == -MATE_SCORE) {
+                a = aspirationSearch(thread, &childPv, entry, alpha, depth, thread->lastIterationScore);
+                if (a < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+            } else {
+                a = -search(thread, -alpha - 1, -alpha, 1, depth - 2, false, false, &childPv, int(NO_MOVE));
+                if (a > alpha) {
+                    storeRelaxed(thread->scoreDropping, 1);
+                    a = -search(thread, -alpha - 1, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
+                    if (a > alpha) a = aspirationSearch(thread, &childPv, entry, alpha, depth, a);
+                }
+            }
+            unmakeMove(thread);
+            if (!isRunning(thread) && thread->iterationDepth > 1) break;
+            if (a > w || l == 1) setMoveScore(entry, a);
+            if (a > w) {
+                w = a;
+                if (a > alpha) {
+                    if (l > 1) alpha = a;
+                    reportBestMove(thread, entry, a, &childPv);
+                }
+            }
+            storeRelaxed(thread->scoreDropping, w < thread->lastIterationScore - 50 ? 1 : 0);
+        }
+
+        sortMoves(&rootList);
+        if (l == 1)
+            thread->easyMove = rootList.count < 2 ||
+                               getMoveScore(rootList.moves[0]) > getMoveScore(rootList.moves[1]) + 150;
+
+        // Time bookkeeping.
+        const std::int64_t elapsed = getTimeMillis() - thread->startTime;
+        const int score = getMoveScore(Move(loadRelaxed(thread->bestMove)));
+        const int last = thread->lastIterationScore;
+        const int previous = thread->previousSearchScore;
+        const bool lateEnough = elapsed >= thread->targetTime / 32;
+        if (lateEnough) {
+            lowest = std::min(lowest, score);
+            highest = std::max(highest, score);
+        }
+        const int spread = std::max(previous, highest) - std::min(previous, lowest);
+        thread->lastIterationScore = score;
+
+        if (solutions != nullptr && containsMove(solutions, Move(loadRelaxed(thread->bestMove)))) {
+            if (++solved == 1) snapshot = loadRelaxed(thread->nodeCount);
+        } else {
+            solved = 0;
+            snapshot = loadRelaxed(thread->nodeCount);
+        }
+
+        // Time decisions.
+        std::int64_t target = thread->targetTime;
+        if (thread->rootMoveCount == 1) {
+            target /= 16;
+        } else if (score < last - 50) {
+            target *= 4;
+            if (lateEnough) thread->easyMove = 0;
+        } else if (!thread->bestMoveChanged && (score >= std::max(last, previous) || spread < 50)) {
+            target = thread->easyMove && score >= std::max(last, previous) ? target / 4 : target / 2;
+        }
+        if (!isRunning(thread)) break;
+        if (thread->maximumTime != 0 && elapsed >= target) {
+            if (loadRelaxed(thread->ponder))
+                storeRelaxed(thread->targetReachedWhilePondering, 1);
+            else
+                break;
+        }
+        if (score <= l - MATE_SCORE || score >= MATE_SCORE - l) break;
+        if (solved > 0) {
+            if (score > 20000) break;
+            if (solved >= 2 && (score >= 25 || getTimeMillis() - thread->startTime >= 3000)) break;
+        }
+    }
+
+    // A root with legal moves always has a best move to report.
+    if (std::uint16_t(loadRelaxed(thread->bestMove)) == std::uint16_t(NO_MOVE) && rootList.count > 0)
+        storeRelaxed(thread->bestMove, int(rootList.moves[0]));
+    storeRelaxed(thread->targetReachedWhilePondering, 1);
+    storeRelaxed(thread->state, THREAD_STOPPING);
+    advanceGeneration(thread->transpositionTable);
+    thread->endCpuTime = readCpuMillis();
+    sendEvent(thread, SEARCH_FINISHED);
+    storeRelaxed(thread->nodeCount, snapshot);
+    return loadRelaxed(thread->bestMove);
+}
+
+void resetSearchThread(SearchThread* thread)
+{
+    storeRelaxed(thread->nodeCount, UINT64(0));
+    recalculatePosition(&thread->position);
+    thread->transpositionTable = &auxTranspositionTable;
+    thread->drawScore[0] = thread->drawScore[1] = 0;
+    for (int i = 0; i < 64; ++i)
+        for (std::uint32_t& killer : thread->plyRecords[i].killers) killer = NO_MOVE;
+}

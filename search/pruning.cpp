@@ -1,0 +1,130 @@
+#include "search/pruning.h"
+
+#include <cmath>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "board/see.h"
+
+int reductionTablePv[64][64];
+int reductionTable[64][64];
+
+void initializeReductionTables()
+{
+    for (int d = 0; d < 64; ++d)
+        for (int m = 0; m < 64; ++m) {
+            reductionTablePv[d][m] = 0;
+            reductionTable[d][m] = 0;
+            if (d == 0 || m == 0) continue;
+            const double product = std::log(double(d)) * std::log(double(m));
+            const double pv = product / 6 + 0.5;
+            const double other = product / 3 + 0.5;
+            reductionTablePv[d][m] = pv >= 1 ? int(std::floor(2 * pv)) : 0;
+            reductionTable[d][m] = other >= 1 ? int(std::floor(2 * other)) : 0;
+        }
+}
+
+// Men of the side pinned to its king by enemy sliders (empty-board rays).
+static Bitboard pinnedMen(const Position* position, Color side)
+{
+    const Color enemy = getOpponent(side);
+    const Square king = position->kingSquare[side];
+    const Bitboard queens = position->pieceBitboards[WHITE_QUEEN + enemy];
+    Bitboard pinners = (getRookAttacks(king, 0) & (position->pieceBitboards[WHITE_ROOK + enemy] | queens)) |
+                       (getBishopAttacks(king, 0) & (position->pieceBitboards[WHITE_BISHOP + enemy] | queens));
+    Bitboard pinned = 0;
+    while (pinners) {
+        const Square pinner = popHighestSquare(&pinners);
+        const Bitboard between = squaresBetween[pinner][king];
+        if (between & position->colorPieces[enemy]) continue;
+        const Bitboard own = between & position->colorPieces[side];
+        if (own != 0 && (own & (own - 1)) == 0) pinned |= own;
+    }
+    return pinned;
+}
+
+int countSafeMobility(const Position* position, Color side)
+{
+    const Bitboard occupied = position->allPieces;
+    const Bitboard notOwn = ~position->colorPieces[side];
+    Bitboard pieces = getNonPawnPieces(position, side) & ~pinnedMen(position, side);
+    int sum = 0;
+    while (pieces) {
+        const Square s = popHighestSquare(&pieces);
+        Bitboard targets;
+        switch (position->board[s] & 0xE) {
+        case QUEEN: targets = getQueenAttacks(s, occupied); break;
+        case ROOK: targets = getRookAttacks(s, occupied); break;
+        case BISHOP: targets = getBishopAttacks(s, occupied); break;
+        default: targets = pieceAttacks[KNIGHT][s]; break;
+        }
+        sum += countSquares(targets & notOwn);
+        if (sum >= 6) break;
+    }
+    return sum;
+}
+
+// The piece on from attacks target from square at, with the occupancy given.
+static bool attacksFrom(Piece piece, Square at, Square target, Bitboard occupied)
+{
+    return (getPieceAttacks(at, piece, occupied | squareBit[target]) & squareBit[target]) != 0;
+}
+
+bool defendsAgainstThreat(Move move, Move threat, Position* position)
+{
+    const Square from = getFrom(move), to = getTo(move);
+    const Square threatFrom = getFrom(threat), threatTo = getTo(threat);
+    const Piece mover = position->board[from];
+    const Piece threatener = position->board[threatFrom];
+    if (from == threatTo) return evaluateExchange(position, move) >= 0;
+    const int threatType = threatener & 0xE;
+    if ((threatType == ROOK || threatType == BISHOP || threatType == QUEEN) &&
+        pieceValue[threatener] >= pieceValue[mover] && squareDistance[threatFrom][threatTo] > 1 &&
+        (squaresBetween[threatFrom][threatTo] & squareBit[to]))
+        return evaluateExchange(position, move) >= 0;
+    const Piece threatened = position->board[threatTo];
+    if (threatened != NO_PIECE && pieceValue[threatener] >= pieceValue[threatened]) {
+        const Bitboard occupied = position->allPieces;
+        if (!attacksFrom(mover, from, threatTo, occupied) &&
+            attacksFrom(mover, to, threatTo, (occupied & squareClearBit[from]) | squareBit[to]))
+            return evaluateExchange(position, move) >= 0;
+    }
+    return false;
+}
+
+bool moveGivesCheck(const Position* position, Move move)
+{
+    const Square from = getFrom(move), to = getTo(move);
+    const Color side = position->activeColor;
+    const Square king = position->kingSquare[getOpponent(side)];
+    Piece piece = position->board[from];
+    const int promotion = getPromotion(move);
+    Bitboard occupied = (position->allPieces & squareClearBit[from]) | squareBit[to];
+    Bitboard removed = squareBit[from];
+    Square rookTo = NO_SQUARE;
+    if ((piece & 0xE) == PAWN) {
+        if (promotion != 0) piece = promotion + side;
+        if (to == position->enPassantSquare) {
+            const Square victim = makeSquare(fileOf(to), rankOf(from));
+            occupied &= squareClearBit[victim];
+        }
+    } else if ((piece & 0xE) == KING && squareDistance[from][to] == 2) {
+        const Square rookFrom = castlingRookFrom[to];
+        rookTo = (from + to) / 2;
+        occupied = (occupied & squareClearBit[rookFrom]) | squareBit[rookTo];
+        removed |= squareBit[rookFrom];
+    }
+    const Bitboard kingBit = squareBit[king];
+    // Direct attack of the moved man (a pawn's pattern needs no occupancy test).
+    if ((piece & 0xE) == PAWN) {
+        if (pieceAttacks[piece][to] & kingBit) return true;
+    } else if ((piece & 0xE) != KING && (getPieceAttacks(to, piece, occupied) & kingBit)) {
+        return true;
+    }
+    if (rookTo != NO_SQUARE && (getRookAttacks(rookTo, occupied) & kingBit)) return true;
+    // Sliders uncovered onto the king.
+    const Bitboard queens = position->pieceBitboards[WHITE_QUEEN + side];
+    const Bitboard rooks = (position->pieceBitboards[WHITE_ROOK + side] | queens) & ~removed;
+    const Bitboard bishops = (position->pieceBitboards[WHITE_BISHOP + side] | queens) & ~removed;
+    return (getRookAttacks(king, occupied) & rooks) || (getBishopAttacks(king, occupied) & bishops);
+}

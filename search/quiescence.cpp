@@ -1,0 +1,112 @@
+#include "board/bitboard.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/move_picker.h"
+#include "search/coordination.h"
+#include "search/evaluation.h"
+#include "search/pruning.h"
+#include "search/search.h"
+#include "search/time_allocation.h"
+
+int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool pvNode, PVLine* pvOut)
+{
+    int best = -MATE_SCORE;
+    int standPat = -MATE_SCORE;
+    PlyRecord* const record = &thread->plyRecords[ply];
+    const bool inCheck = thread->plyRecords[ply - 1].givesCheck != 0;
+    record->staticEvalValid = 0;
+    record->quietMove = 0;
+    pvOut->length = 0;
+
+    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
+    storeRelaxed(thread->nodeCount, nodes);
+    if ((nodes & (POLL_INTERVAL - 1)) == 0) pollTime(thread);
+
+    if (loadRelaxed(thread->terminate) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
+        storeRelaxed(thread->state, THREAD_STOPPING);
+    if (loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1) return 0;
+
+    Position* const position = &thread->position;
+    const Color side = position->activeColor;
+    if (isRepetition(thread, ply)) return thread->drawScore[side];
+
+    EvalInfo info;
+    info.kingDangerPenalty[0] = info.kingDangerPenalty[1] = 0;
+    if (!inCheck) {
+        standPat = evaluate(position, &info, thread->pawnHashTable, thread->kingShelterCache);
+        record->staticEval = standPat;
+        record->staticEvalValid = 1;
+        if (standPat > alpha) {
+            alpha = standPat;
+            if (standPat >= beta) return standPat;
+        }
+        best = standPat;
+    }
+
+    if (ply >= 64) return cachedStaticEval(thread, ply);
+
+    if (alpha < ply - MATE_SCORE && !inCheck) {
+        alpha = ply - MATE_SCORE;
+        if (alpha >= beta) return alpha;
+    }
+    if (MATE_SCORE + 1 - ply < beta) {
+        beta = MATE_SCORE + 1 - ply;
+        if (alpha >= beta) return beta;
+    }
+
+    MovePicker picker;
+    initQuiescencePicker(&picker, position, record, thread->historyTable, qdepth, inCheck);
+    saveUndo(thread);
+
+    const int childDepth = inCheck ? qdepth : qdepth - 2;
+    const bool hasHandler = thread->eventHandler != nullptr;
+    const int dangerMargin = info.kingDangerPenalty[side];
+    PVLine localPv;
+    localPv.length = 0;
+
+    for (Move move = nextMove(&picker); move != NO_MOVE; move = nextMove(&picker)) {
+        if (!pvNode && !inCheck) {
+            const Square from = getFrom(move), to = getTo(move);
+            const Piece victim = position->board[to];
+            int margin = standPat + dangerMargin + pieceValue[victim] + 50;
+            const Piece mover = position->board[from];
+            const bool isPawn = (mover & 0xE) == PAWN;
+            const int promotion = getPromotion(move);
+            const bool toSeventh = isPawn && (side == WHITE ? rankOf(to) == 6 : rankOf(to) == 1);
+            if (margin < alpha && (victim & 0xE) != QUEEN && promotion != QUEEN && !toSeventh) {
+                bool raised = false;
+                if (promotion != 0) {
+                    margin += pieceValue[promotion + side] - pieceValue[WHITE_PAWN + side];
+                    raised = true;
+                }
+                if (isPawn && to == position->enPassantSquare) {
+                    margin += pieceValue[WHITE_PAWN];
+                    raised = true;
+                }
+                if (!(raised && margin >= alpha) && !moveGivesCheck(position, move)) {
+                    if (margin > best) best = margin;
+                    continue;
+                }
+            }
+        }
+
+        if (makeMove(thread, move) != 0 || !isLegalPosition(*position)) {
+            unmakeMove(thread);
+            continue;
+        }
+        record->givesCheck = !isNotInCheck(*position);
+        const int v = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
+        unmakeMove(thread);
+        if (loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1) return 0;
+        if (v > best) {
+            best = v;
+            if (hasHandler) updatePv(&localPv, pvOut, move);
+            if (v > alpha) {
+                alpha = v;
+                if (v >= beta) break;
+            }
+        }
+    }
+    if (best == -MATE_SCORE) return ply - MATE_SCORE;
+    return best;
+}

@@ -1,0 +1,35 @@
+#ifndef CORVINA_SEARCH_TIME_ALLOCATION_H
+#define CORVINA_SEARCH_TIME_ALLOCATION_H
+
+// The time for one move: planned target and hard maximum from the clock of
+// the side to move, and the poll that enforces the maximum.
+#include <cstdint>
+
+#include "corvina.h"
+
+// What is kept back from the time left, so that a move made at the hard limit
+// still reaches the clock in time.
+constexpr std::int64_t TIME_SAFETY_MARGIN = 50;
+
+// The plain formulas, in 64 bits.
+std::int64_t calculateTargetTime(const ClockRecord& clock);
+std::int64_t calculateMaximumTime(const ClockRecord& clock);
+
+// Target and maximum for the search record as the front end stores them:
+// 95 % of the formulas, at least 1 ms; with a running clock the maximum never
+// exceeds the time left less the safety margin and the target never exceeds
+// the maximum.
+struct MoveTimes {
+    std::int64_t target;
+    std::int64_t maximum;
+};
+MoveTimes allocateMoveTime(const ClockRecord& clock);
+
+// Nodes between two time polls.
+constexpr UINT64 POLL_INTERVAL = 65536;
+
+// The time poll: stops the thread at its hard limit and sends the periodic
+// status report.
+void pollTime(SearchThread* thread);
+
+#endif

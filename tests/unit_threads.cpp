@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/legality.h"
+#include "board/time_tools.h"
+#include "search/coordination.h"
+#include "search/evaluation.h"
+#include "search/hash.h"
+#include "search/iterative_deepening.h"
+#include "tests/search_test_support.h"
+
+namespace {
+
+using search_test::SearchSetup;
+
+const char* const threadPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+};
+
+bool bestMoveIsLegal()
+{
+    const SearchThread* t = mainSearchThread();
+    return isLegalMove(t->rootPosition, Move(t->bestMove & 0xFFFF));
+}
+
+TEST(SearchThreads, ThreadCountIsClamped)
+{
+    const int cases[][2] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}, {4, 4}, {9, 4}};
+    for (const auto& c : cases) {
+        setNumberOfThreads(c[0]);
+        EXPECT_EQ(numberOfThreads, c[1]) << c[0];
+    }
+    setNumberOfThreads(1);
+}
+
+TEST(SearchThreads, OneTwoAndFourThreadsReturnALegalMove)
+{
+    for (int threads : {1, 2, 4})
+        for (const char* fen : threadPositions) {
+            search_test::searchToDepth(fen, 5, threads);
+            EXPECT_TRUE(bestMoveIsLegal()) << threads << " threads: " << fen;
+            EXPECT_GT(currentSearchRequest->totalNodes, 0u);
+        }
+    setNumberOfThreads(1);
+}
+
+TEST(SearchThreads, StopWaitAndRestartAThousandTimes)
+{
+    search_test::initializeOnce();
+    SearchSetup setup;
+    int legal = 0;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(setup.load(threadPositions[i % 4]));
+        setNumberOfThreads(1 + i % 4);
+        if (i % 7 == 0) newGameFlag.store(1);
+        startSearchThreads(setup.request.get());  // no limit: runs until stopped
+        if (i % 3 == 0) {
+            // A new start while the old search runs stops and joins it first.
+            startSearchThreads(setup.request.get());
+        }
+        stopSearch();
+        waitForSearchThreads();
+        EXPECT_FALSE(searchThreadsStarted());
+        for (int k = 0; k < MAX_THREADS; ++k) EXPECT_EQ(loadRelaxed(searchThreads[k].state), THREAD_FINISHED);
+        legal += bestMoveIsLegal();
+    }
+    EXPECT_EQ(legal, 1000);
+    setNumberOfThreads(1);
+}
+
+TEST(SearchThreads, SlotZeroStopsTheOthersWhenItFinishes)
+{
+    // Four threads without a time limit to a fixed depth: thread 0 ends the
+    // search for all of them, so the wait returns.
+    search_test::searchToDepth(threadPositions[1], 6, 4);
+    EXPECT_TRUE(bestMoveIsLegal());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(loadRelaxed(searchThreads[k].state), THREAD_FINISHED);
+    setNumberOfThreads(1);
+}
+
+TEST(SearchThreads, HardLimitHonouredWithinPollGranularity)
+{
+    search_test::initializeOnce();
+    for (int threads : {1, 4}) {
+        SearchSetup setup;
+        ASSERT_TRUE(setup.load(threadPositions[1]));
+        setup.master->targetTime = 100;
+        setup.master->maximumTime = 100;
+        setNumberOfThreads(threads);
+        const std::int64_t start = getTimeMillis();
+        startSearchThreads(setup.request.get());
+        waitForSearchThreads();
+        const std::int64_t elapsed = getTimeMillis() - start;
+        const UINT64 nodes = loadRelaxed(searchThreads[0].nodeCount);
+        ASSERT_GT(nodes, 0u);
+        // One poll interval of thread 0 at the rate it searched, and a little
+        // for starting and joining the threads.
+        const double granularity = double(elapsed) * 65536.0 / double(nodes);
+        EXPECT_LE(double(elapsed), 100.0 + granularity + 30.0) << threads << " threads, " << nodes << " nodes";
+        EXPECT_TRUE(bestMoveIsLegal());
+    }
+    setNumberOfThreads(1);
+}
+
+TEST(SearchThreads, HardLimitInsideTheFirstIterationStillGivesAMove)
+{
+    search_test::initializeOnce();
+    SearchSetup setup;
+    ASSERT_TRUE(setup.load(threadPositions[1]));
+    setup.master->maximumTime = -1;  // the very first poll is past the limit
+    setup.master->nodeCount = 65535;  // and the first node polls
+    setNumberOfThreads(1);
+    startSearchThreads(setup.request.get());
+    waitForSearchThreads();
+    EXPECT_TRUE(bestMoveIsLegal());
+    EXPECT_EQ(mainSearchThread()->iterationDepth, 1);
+}
+
+TEST(SearchThreads, PonderSearchIgnoresTheClockUntilPonderHit)
+{
+    search_test::initializeOnce();
+    SearchSetup setup;
+    ASSERT_TRUE(setup.load(threadPositions[0]));
+    setup.master->targetTime = 1;
+    setup.master->maximumTime = 1;
+    setup.master->ponder = 1;
+    setNumberOfThreads(2);
+    startSearchThreads(setup.request.get());
+    const std::int64_t start = getTimeMillis();
+    while (getTimeMillis() - start < 50) {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_NE(loadRelaxed(searchThreads[0].state), THREAD_FINISHED);
+    EXPECT_EQ(loadRelaxed(searchThreads[0].targetReachedWhilePondering), 1);
+    clearPonderFlags();
+    waitForSearchThreads();  // the time limit ends it now
+    EXPECT_TRUE(bestMoveIsLegal());
+    setNumberOfThreads(1);
+}
+
+// Runs one deep search on a thread whose stack is painted, and reports how
+// much of the stack the search touched.
+struct StackProbe {
+    SearchThread* thread;
+    int depth;
+};
+
+void* runProbe(void* argument)
+{
+    StackProbe* probe = static_cast<StackProbe*>(argument);
+    storeRelaxed(probe->thread->state, THREAD_RUNNING);
+    runIterativeDeepening(probe->thread, nullptr, probe->depth);
+    return nullptr;
+}
+
+TEST(SearchStack, DeepestSearchFitsTheThreadStack)
+{
+    search_test::initializeOnce();
+    const std::size_t size = SEARCH_THREAD_STACK_SIZE;
+    void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(stack, MAP_FAILED);
+    std::size_t deepest = 0;
+    // Deep middlegame and ending searches, and a position full of checks.
+    const char* const fens[] = {threadPositions[1], threadPositions[2], "6k1/5p1p/6p1/8/8/8/5q2/3Q2K1 w - - 0 1"};
+    for (const char* fen : fens) {
+        std::memset(stack, 0xA5, size);
+        SearchSetup setup;
+        ASSERT_TRUE(setup.load(fen));
+        SearchThread& slot = searchThreads[0];
+        slot = *setup.master;
+        slot.pawnHashTable = &pawnHashTables[0];
+        slot.kingShelterCache = &kingShelterCaches[0];
+        slot.historyTable = &historyScoreTables[0];
+        slot.historyTried = &historyTriedTables[0];
+        slot.historySuccess = &historySuccessTables[0];
+        slot.transpositionTable = &mainTranspositionTable;
+        StackProbe probe{&slot, 10};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, stack, size);
+        pthread_t handle;
+        ASSERT_EQ(pthread_create(&handle, &attributes, runProbe, &probe), 0);
+        pthread_join(handle, nullptr);
+        pthread_attr_destroy(&attributes);
+        storeRelaxed(slot.state, THREAD_FINISHED);
+        const unsigned char* bytes = static_cast<const unsigned char*>(stack);
+        std::size_t untouched = 0;
+        while (untouched < size && bytes[untouched] == 0xA5) ++untouched;
+        deepest = std::max(deepest, size - untouched);
+    }
+    munmap(stack, size);
+    std::printf("deepest search stack use: %zu KiB of %zu KiB\n", deepest / 1024, size / 1024);
+    EXPECT_LT(deepest, size / 4);
+}
+
+}  // namespace

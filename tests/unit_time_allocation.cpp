@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "search/time_allocation.h"
+
+namespace {
+
+struct TimeCase {
+    const char* name;
+    ClockRecord clock;  // movesToGoTarget, increment, moveNumberMinus1, timeLeft
+    std::int64_t target, maximum;          // the formulas
+    std::int64_t searchTarget, searchMax;  // what the search record gets
+};
+
+// The worked examples, and the low clocks where the formulas plan more than is
+// left on the clock.
+const TimeCase timeCases[] = {
+    {"60 s, no increment", {0, 0, 0, 60000}, 2000, 15000, 1900, 14250},
+    {"60 s + 1 s", {0, 1000, 0, 60000}, 4000, 16000, 3800, 15200},
+    {"movestogo 1, 10 s", {1, 0, 0, 10000}, 5000, 5000, 4750, 4750},
+    {"movestogo 40 at move 21", {60, 0, 20, 120000}, 3000, 15000, 2850, 14250},
+    {"movetime 3000", {0, 3000, 0, -1}, 6000, 3000, 5700, 2850},
+    {"movetime 1000", {0, 1000, 0, -1}, 2000, 1000, 1900, 950},
+    {"300 s each", {0, 0, 0, 300000}, 10000, 75000, 9500, 71250},
+    {"2 s + 3 s increment", {0, 3000, 0, 2000}, 3100, 2750, 1950, 1950},
+    {"100 ms + 5 s increment", {0, 5000, 0, 100}, 5005, 2850, 50, 50},
+    {"clock at 0", {0, 0, 0, 0}, 0, 0, 1, 1},
+    {"movetime 0", {0, 0, 0, -1}, 0, 0, 1, 1},
+    {"30 days, movestogo 1", {1, 0, 0, 2000000000}, 1000000000, 1000000000, 950000000, 950000000},
+};
+
+TEST(TimeAllocation, WorkedExamples)
+{
+    for (const TimeCase& c : timeCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(calculateTargetTime(c.clock), c.target);
+        EXPECT_EQ(calculateMaximumTime(c.clock), c.maximum);
+        const MoveTimes times = allocateMoveTime(c.clock);
+        EXPECT_EQ(times.target, c.searchTarget);
+        EXPECT_EQ(times.maximum, c.searchMax);
+        // With a running clock the target never passes the maximum, nor the maximum the clock.
+        if (c.clock.timeLeft > TIME_SAFETY_MARGIN) {
+            EXPECT_LE(times.target, times.maximum);
+            EXPECT_LE(times.maximum, c.clock.timeLeft - TIME_SAFETY_MARGIN);
+        }
+    }
+}
+
+TEST(TimeAllocation, FiveTimesTheClockDoesNotOverflow)
+{
+    // 5 x 2e9 overflows 32 bits; movesLeft 10 gives a tenth of that.
+    const ClockRecord clock{10, 0, 0, 2000000000};
+    EXPECT_EQ(calculateMaximumTime(clock), 1000000000);
+}
+
+}  // namespace
