@@ -11,7 +11,7 @@ constexpr int BENCH_POSITION_COUNT = 30;
 // search, the move ordering or the evaluation changes it; a deliberate change
 // updates it in the same commit ("bench_search --signature" prints it).
 constexpr int SIGNATURE_DEPTH = 6;
-constexpr unsigned long long SEARCH_NODE_SIGNATURE = 707482;
+constexpr unsigned long long SEARCH_NODE_SIGNATURE = 706112;
 
 constexpr const char* benchPositions[BENCH_POSITION_COUNT] = {
     // Openings.

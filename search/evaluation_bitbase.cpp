@@ -1,4 +1,37 @@
 #include "search/evaluation_bitbase.h"
 
-int kpkIndex(const Position*) { return 0; }
-int kpkProbe(const Position*) { return 800; }
+#include "board/bitboard.h"
+
+int kpkIndex(const Position* pos)
+{
+    const Bitboard whitePawn = pos->pieceBitboards[WHITE_PAWN], blackPawn = pos->pieceBitboards[BLACK_PAWN];
+    const int wp = whitePawn ? getLowestSquare(whitePawn) : 56;
+    const int bp = blackPawn ? getLowestSquare(blackPawn) : 56;
+    int K, k, P, p;
+    if (pos->activeColor == WHITE) {
+        K = pos->kingSquare[WHITE];
+        k = pos->kingSquare[BLACK];
+        P = wp;
+        p = bp;
+    } else {
+        // seen from black, moving up: the board turned over (56 = no pawn stays)
+        K = pos->kingSquare[BLACK] ^ 56;
+        k = pos->kingSquare[WHITE] ^ 56;
+        P = bp == 56 ? 56 : bp ^ 56;
+        p = wp == 56 ? 56 : wp ^ 56;
+    }
+    if (fileOf(K) >= 4) {
+        K ^= 7;
+        k ^= 7;
+        if (P != 56) P ^= 7;
+        if (p != 56) p ^= 7;
+    }
+    return 2 * (fileOf(K) + 4 * rankOf(K)) + 64 * k + 4096 * (P - 8) + 200704 * (p - 8);
+}
+
+int kpkProbe(const Position* pos)
+{
+    const int index = kpkIndex(pos);
+    const int entry = int((kpkBitbase[index >> 6] >> (index & 63)) & 3);
+    return entry == 0 ? 0 : entry == 1 ? 800 : -800;
+}

@@ -9,7 +9,7 @@
 constexpr int KPK_WORDS = 153664;
 extern const std::uint64_t kpkBitbase[KPK_WORDS];
 
-// Entry index (in 2-bit entries... bit index) of the position, seen from the side to move.
+// Bit index of the position's 2-bit entry, seen from the side to move.
 int kpkIndex(const Position* pos);
 // 0 draw, 800 the side to move wins, -800 it loses.
 int kpkProbe(const Position* pos);
