@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "frontend/io.h"
 
 TranspositionTable mainTranspositionTable;
@@ -24,6 +26,10 @@ static HashEntry* obtainEntries(unsigned n, UINT64* count)
 {
     const UINT64 entries = (UINT64(1) << n) + 3;
     if (entries > UINT64(SIZE_MAX) / sizeof(HashEntry)) return nullptr;
+    // More than the machine's memory is refused here: the system might grant
+    // it lazily, and clearing the table would then end the program.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 && entries * sizeof(HashEntry) > UINT64(pages) * UINT64(pageSize)) return nullptr;
     void* memory = std::malloc(size_t(entries * sizeof(HashEntry)));
     if (memory == nullptr) return nullptr;
     *count = entries;

@@ -95,7 +95,7 @@ TEST(SearchResults, StalemateAndMateInsideTheTree)
     EXPECT_GT(s.score, MATE_BOUND);
 }
 
-TEST(SearchResults, DeterministicOnOneThread)
+TEST(SearchResults, DeterministicSingleSearch)
 {
     for (int i = 0; i < BENCH_POSITION_COUNT; i += 6) {
         const search_test::SearchResult a = searchToDepth(benchPositions[i], 7);

@@ -44,9 +44,9 @@ TEST(SearchThreads, OneTwoAndFourThreadsReturnALegalMove)
 {
     for (int threads : {1, 2, 4})
         for (const char* fen : threadPositions) {
-            search_test::searchToDepth(fen, 5, threads);
+            const search_test::SearchResult r = search_test::searchToDepth(fen, 5, threads);
             EXPECT_TRUE(bestMoveIsLegal()) << threads << " threads: " << fen;
-            EXPECT_GT(currentSearchRequest->totalNodes, 0u);
+            EXPECT_GT(r.nodes, 0u);
         }
     setNumberOfThreads(1);
 }
@@ -161,7 +161,7 @@ void* runProbe(void* argument)
     return nullptr;
 }
 
-TEST(SearchStack, DeepestSearchFitsTheThreadStack)
+TEST(SearchStack, DeepestSearchFitsItsStack)
 {
     search_test::initializeOnce();
     const std::size_t size = SEARCH_THREAD_STACK_SIZE;
