@@ -14,10 +14,11 @@
 #include "search/search.h"
 #include "search/time_allocation.h"
 
-// The principal variation of the last mating root move, kept so that a
-// stopped search reports the mate it found rather than the partial line of
-// the iteration it was stopped in.
-static thread_local PVLine lastMatePv;
+// The shortest mate found so far (the first root move with the highest
+// score) and its principal variation: a stopped search reports it rather than
+// the partial line of the iteration it was stopped in.
+static thread_local Move bestMateEntry;
+static thread_local PVLine bestMatePv;
 
 static inline bool isStopped(SearchThread* thread)
 {
@@ -260,6 +261,16 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     return best;
 }
 
+static void addFoundMove(MovePicker* found, Move entry)
+{
+    int i = 0;
+    while (i < found->count && !isSameMove(found->moves[i], entry)) ++i;
+    if (i == found->count)
+        appendMoveToList(found, entry);
+    else if (getMoveScore(found->moves[i]) < getMoveScore(entry))
+        found->moves[i] = entry;
+}
+
 int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, MovePicker* found)
 {
     Position* const position = &thread->position;
@@ -292,23 +303,21 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
         unmakeMove(thread);
         if (isStopped(thread)) break;
         searched = true;
+        Move entry = move;
+        setMoveScore(&entry, v);
+        // Every mating move is listed, a slower one after a faster one of
+        // this iteration too, and each once, with its shortest mate.
+        if (v > alpha) addFoundMove(found, entry);
         if (v >= best) {
             best = v;
             thread->pvScore = v;
-            Move entry = move;
-            setMoveScore(&entry, v);
             updatePv(&childPv, &thread->pv, entry);
             if (v > alpha) {
-                // A move that already mated in an earlier iteration keeps one
-                // entry, with its shortest mate.
-                int i = 0;
-                while (i < found->count && !isSameMove(found->moves[i], entry)) ++i;
-                if (i == found->count)
-                    appendMoveToList(found, entry);
-                else if (getMoveScore(found->moves[i]) < v)
-                    found->moves[i] = entry;
                 storeRelaxed(thread->bestMove, int(entry));
-                lastMatePv = thread->pv;
+                if (bestMateEntry == NO_MOVE || v > getMoveScore(bestMateEntry)) {
+                    bestMateEntry = entry;
+                    bestMatePv = thread->pv;
+                }
                 if (thread->eventHandler != nullptr) thread->eventHandler(NEW_PV, thread);
             }
         }
@@ -326,7 +335,8 @@ void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
     thread->pvLinesSent = 0;
     thread->ply = 0;
     thread->pv.length = 0;
-    lastMatePv.length = 0;
+    bestMateEntry = NO_MOVE;
+    bestMatePv.length = 0;
     clearTranspositionTable(thread->transpositionTable);
 
     // The legal root moves only give their number; found then collects mates.
@@ -353,9 +363,13 @@ void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
     found->count = kept;
 
     if (stopped) {
-        // Report the last mate found, not the interrupted iteration's line.
-        thread->pv = lastMatePv;
-        thread->pvScore = lastMatePv.length > 0 ? getMoveScore(Move(loadRelaxed(thread->bestMove))) : 0;
+        // Report the shortest mate found, not the interrupted iteration's line.
+        thread->pv = bestMatePv;
+        thread->pvScore = 0;
+        if (bestMateEntry != NO_MOVE) {
+            storeRelaxed(thread->bestMove, int(bestMateEntry));
+            thread->pvScore = getMoveScore(bestMateEntry);
+        }
     }
     if (thread->eventHandler != nullptr) thread->eventHandler(SEARCH_FINISHED, thread);
 

@@ -279,6 +279,196 @@ TEST_F(MateSearch, ShorterMateThanAsked)
     }
 }
 
+// Starting points for random games that run into checks, mates and
+// promotions (under-promotions and en passant among them).
+const char* const playoutStarts[] = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "4k3/1P6/8/2pP4/8/8/6p1/R3K2R w KQ c6 0 1",
+    "6k1/5ppp/8/8/8/8/1q3PPP/R2R2K1 w - - 0 1",
+    "7k/8/8/8/8/8/6p1/1RQ1K3 w - - 0 1",
+    "8/8/3k4/8/8/2b5/8/1QR1K2N w - - 0 1",
+};
+
+// Plays random legal moves from a start; calls visit(thread) at every position.
+template <typename Visit>
+void playRandomGames(unsigned seed, int games, int plies, Visit visit)
+{
+    std::mt19937 random(seed);
+    auto holder = std::make_unique<SearchThread>();
+    SearchThread* t = holder.get();
+    for (int g = 0; g < games; ++g) {
+        const char* fen = playoutStarts[g % std::size(playoutStarts)];
+        std::memset(static_cast<void*>(t), 0, sizeof(SearchThread));
+        ASSERT_EQ(setupFromFen(t, fen), 0) << fen;
+        for (int ply = 0; ply < plies; ++ply) {
+            visit(t);
+            MovePicker legal;
+            generateLegalMoves(*t, legal);
+            if (legal.count == 0) break;
+            playMove(t, legal.moves[random() % unsigned(legal.count)]);
+            const Position after = t->position;
+            setupFromPosition(t, &after);  // back to ply 0: games outrun the ply records
+        }
+    }
+}
+
+TEST_F(MateSearch, EvasionTestAgreesWithLegalMoves)
+{
+    int checks = 0, mates = 0;
+    playRandomGames(7, 400, 120, [&](SearchThread* t) {
+        if (isNotInCheck(t->position)) return;
+        MovePicker legal;
+        generateLegalMoves(*t, legal);
+        ++checks;
+        if (legal.count == 0) ++mates;
+        char fen[160];
+        writeFen(&t->position, fen);
+        EXPECT_EQ(hasEvasion(t->position), legal.count > 0) << fen;
+    });
+    EXPECT_GT(checks, 1000);
+    EXPECT_GT(mates, 10);
+
+    // The pawn that has just checked by a double step can only be taken en
+    // passant; without the en-passant square the same position is mate.
+    const struct {
+        const char* fen;
+        bool evasion;
+    } cases[] = {
+        {"7k/8/p7/Pp6/K1p5/8/2n5/8 w - b6 0 2", true},
+        {"7k/8/p7/Pp6/K1p5/8/2n5/8 w - - 0 2", false},
+        // A pinned bishop may not block the rook's check; unpinned it may.
+        {"q1k5/8/8/8/4B3/4n3/7P/r6K w - - 0 1", false},
+        {"2k5/q7/8/8/4B3/4n3/7P/r6K w - - 0 1", true},
+    };
+    auto t = std::make_unique<SearchThread>();
+    for (const auto& c : cases) {
+        ASSERT_EQ(setupFromFen(t.get(), c.fen), 0) << c.fen;
+        MovePicker legal;
+        generateLegalMoves(*t, legal);
+        EXPECT_EQ(legal.count > 0, c.evasion) << c.fen << " (reference)";
+        EXPECT_EQ(hasEvasion(t->position), c.evasion) << c.fen;
+    }
+}
+
+// On random positions the moves that mate within one and two moves are
+// exactly those of the reference solver.
+TEST_F(MateSearch, RandomPositionsAgreeWithReference)
+{
+    int compared = 0, withMate = 0, positions = 0;
+    playRandomGames(11, 70, 24, [&](SearchThread* t) {
+        if (++positions % 3 != 0) return;
+        char fen[160];
+        writeFen(&t->position, fen);
+        ReferenceSolver solver;
+        ASSERT_TRUE(solver.load(fen)) << fen;
+        for (int n = 1; n <= 2; ++n) {
+            const std::set<std::string> expected = solver.solutions(n);
+            const MateResult r = runMate(fen, n);
+            EXPECT_EQ(foundTexts(r), expected) << fen << " mate in " << n;
+            EXPECT_EQ(r.found.size(), expected.size()) << fen;
+            ++compared;
+            if (!expected.empty()) ++withMate;
+        }
+    });
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(withMate, 25);
+}
+
+// A mate in 1 asked for mate in 3 stays one entry, scored as the mate in 1
+// (the checking capture even comes twice from the last-ply picker).
+TEST_F(MateSearch, FoundListHoldsEachMoveOnce)
+{
+    const MateResult r = runMate("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3);
+    ASSERT_EQ(r.found.size(), 1u);
+    EXPECT_EQ(moveText(r.found[0]), "h5f7");
+    EXPECT_EQ(getMoveScore(r.found[0]), MATE_SCORE - 1);
+}
+
+// No request writes beyond the last ply record: "mate 40" runs 32 iterations,
+// the last of 63 plies, and no node lies deeper than ply 63.
+TEST_F(MateSearch, LongRequestsAreBounded)
+{
+    for (const char* fen : {"k7/8/1K6/8/8/8/8/8 w - - 0 1", "k7/8/1K6/8/8/8/8/7R w - - 0 1"}) {
+        const MateResult r = runMate(fen, 40);
+        const SearchThread* main = mainSearchThread();
+        EXPECT_EQ(main->iterationDepth, 2 * MAX_MATE_MOVES - 1) << fen;
+        EXPECT_LE(main->selDepth, 2 * MAX_MATE_MOVES) << fen;
+        EXPECT_LE(main->pv.length, PV_MAX) << fen;
+        const std::set<std::string> found = foundTexts(r);
+        EXPECT_EQ(found.size(), r.found.size()) << fen;
+        if (std::string(fen).find('R') != std::string::npos) {
+            EXPECT_EQ(found.count("h1h8"), 1u);
+        } else {
+            EXPECT_TRUE(found.empty());
+        }
+    }
+    // Nothing asked, nothing searched; a root without moves finds nothing.
+    EXPECT_TRUE(runMate("k7/8/1K6/8/8/8/8/7R w - - 0 1", 0).found.empty());
+    EXPECT_TRUE(runMate("k7/8/1K6/8/8/8/8/7R w - - 0 1", -5).found.empty());
+    EXPECT_TRUE(runMate("R6k/6pp/8/8/8/8/8/K7 b - - 0 1", 2).found.empty());
+    EXPECT_TRUE(runMate("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2).found.empty());
+}
+
+// A stop request ends the search within a node poll: with nothing found it
+// has no move; with a mate found it keeps the shortest and its line.
+TEST_F(MateSearch, StopEndsTheSearch)
+{
+    const struct {
+        const char* fen;
+        const char* best;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7"},
+    };
+    for (const auto& c : cases) {
+        MateRun run;
+        ASSERT_TRUE(run.start(c.fen, 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_NE(loadRelaxed(mainSearchThread()->state), THREAD_FINISHED) << c.fen << ": ended by itself";
+        const auto stopped = std::chrono::steady_clock::now();
+        stopSearch();
+        const MateResult r = run.finish(stopped);
+        EXPECT_LT(r.millis, 2000.0) << c.fen;
+        if (c.best == nullptr) {
+            EXPECT_TRUE(r.found.empty());
+            EXPECT_EQ(toPackedMove(r.bestMove), toPackedMove(NO_MOVE));
+        } else {
+            EXPECT_EQ(moveText(r.bestMove), c.best);
+            EXPECT_EQ(getMoveScore(r.bestMove), MATE_SCORE - 1);
+            EXPECT_EQ(r.pvScore, MATE_SCORE - 1);
+            ASSERT_GT(r.pv.length, 0);
+            EXPECT_EQ(moveText(r.pv.moves[0]), c.best);
+            EXPECT_EQ(foundTexts(r).count(c.best), 1u);
+        }
+    }
+}
+
+// The search leaves no entry behind: its "no mate" bounds would give a
+// normal search false cutoffs.
+TEST_F(MateSearch, TableIsEmptyAfterwards)
+{
+    runMate("rn1qkbnr/ppp2p1p/3p2p1/4N3/2B1P3/2N5/PPPP1PPP/R1BbK2R w KQkq - 0 6", 3);
+    const TranspositionTable& table = mainTranspositionTable;
+    UINT64 filled = 0;
+    for (UINT64 i = 0; i < table.allocatedEntries; ++i)
+        if (table.entries[i].keyCheck.load() != 0 || table.entries[i].data.load() != EMPTY_HASH_DATA) ++filled;
+    EXPECT_EQ(filled, 0u);
+}
+
+// Four threads: slot 0 alone searches, and the answer is the one-thread answer.
+TEST_F(MateSearch, RunsOnSlotZeroOnly)
+{
+    const char* fen = "1k1K4/1p6/3R4/8/8/8/4N3/8 w - - 0 1";
+    const MateResult one = runMate(fen, 4);
+    const MateResult four = runMate(fen, 4, 4);
+    EXPECT_EQ(foundTexts(four), foundTexts(one));
+    EXPECT_EQ(four.found.size(), one.found.size());
+    EXPECT_EQ(four.nodes, one.nodes);
+    for (int i = 1; i < MAX_THREADS; ++i) EXPECT_EQ(searchThreads[i].nodeCount, 0u) << i;
+}
+
 // Explores a position with the reference solver (run by hand with
 // --gtest_also_run_disabled_tests and MATE_FEN / MATE_LIMIT set).
 TEST_F(MateSearch, DISABLED_ExplorePosition)
