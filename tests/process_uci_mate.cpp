@@ -1,0 +1,118 @@
+// "go mate N" through the real binary: mates of 1 to 5 moves found with a
+// right first move and reported as "score mate K", too short a request
+// answered with "bestmove 0000", and "stop" and "quit" ending a hopeless
+// mate search at once.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/process_uci_support.h"
+
+namespace {
+
+struct UciMate : ::testing::Test {
+    static void SetUpTestSuite() { initializeBoardForProcessTests(); }
+    ScopedEngine engine;
+    void SetUp() override { startCorvina(engine.pipe); }
+};
+
+// The number after "score mate" in an info line, 0 when there is none.
+int reportedMate(const std::string& line)
+{
+    const std::size_t at = line.find(" score mate ");
+    return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 12);
+}
+
+struct MateCase {
+    const char* name;
+    const char* fen;
+    int shortest;
+    std::set<std::string> solutions;
+};
+
+// Checked move by move against a brute-force solver in the unit tests.
+const MateCase mateCases[] = {
+    {"under-promotion", "8/6P1/5K1k/6pp/8/8/8/1B6 w - - 0 1", 1, {"g7g8n"}},
+    {"castling", "8/8/8/B7/8/8/1pp1PP2/2k1K2R w K - 0 1", 1, {"e1g1"}},
+    {"en passant", "3rkr2/3p4/8/4Pp2/8/1B6/8/4R1K1 w - f6 0 1", 1, {"e5f6"}},
+    {"Black mates", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 1, {"d8h4"}},
+    {"Legal's mate", "rn1qkbnr/ppp2p1p/3p2p1/4N3/2B1P3/2N5/PPPP1PPP/R1BbK2R w KQkq - 0 6", 2, {"c4f7"}},
+    {"two bishops", "8/8/B7/6p1/1B6/3K4/k7/8 w - - 0 1", 3, {"d3c2"}},
+    {"rook and knight", "1k1K4/1p6/3R4/8/8/8/4N3/8 w - - 0 1", 4, {"e2d4"}},
+    {"queen", "8/6Q1/8/8/5K2/8/8/1k6 w - - 0 1", 5, {"g7g2"}},
+};
+
+TEST_F(UciMate, GoMateFindsTheMateAndNoShorterOne)
+{
+    for (const MateCase& c : mateCases) {
+        exchange(engine.pipe, {std::string("position fen ") + c.fen});
+        // Exactly as deep as needed, and deeper than needed.
+        for (int asked : {c.shortest, c.shortest + 1}) {
+            sendLine(engine.pipe, "go mate " + std::to_string(asked));
+            std::vector<std::string> seen;
+            std::string best;
+            ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best, &seen)) << c.name;
+            const std::string move = bestMoveOf(best);
+            ASSERT_TRUE(isLegalAnswer(best, c.fen, {})) << c.name << ": " << best;
+            if (asked == c.shortest) EXPECT_EQ(c.solutions.count(move), 1u) << c.name << ": " << best;
+            // The last info line reports the mate of the move played.
+            ASSERT_GE(seen.size(), 2u) << c.name;
+            const int k = reportedMate(seen[seen.size() - 2]);
+            EXPECT_GE(k, c.shortest) << c.name << ": " << seen[seen.size() - 2];
+            EXPECT_LE(k, asked) << c.name << ": " << seen[seen.size() - 2];
+        }
+        if (c.shortest > 1) {
+            sendLine(engine.pipe, "go mate " + std::to_string(c.shortest - 1));
+            std::string best;
+            ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best)) << c.name;
+            EXPECT_EQ(best, "bestmove 0000") << c.name;
+        }
+    }
+}
+
+// The opening position has no forced mate: "go mate 10" would run for ages,
+// but "stop" ends it at once, and "quit" ends the program at once.
+TEST_F(UciMate, StopAndQuitEndAHopelessMateSearch)
+{
+    exchange(engine.pipe, {"position startpos"});
+    sendLine(engine.pipe, "go mate 10");
+    std::vector<std::string> early;
+    EXPECT_FALSE(waitForPrefix(engine.pipe, "bestmove", 300, nullptr, &early)) << "ended by itself";
+    const long long stopped = enginePipeNow();
+    sendLine(engine.pipe, "stop");
+    std::string best;
+    ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 2000 * TIME_SCALE, &best));
+    EXPECT_LT(enginePipeNow() - stopped, 1000 * TIME_SCALE);
+    EXPECT_EQ(best, "bestmove 0000");
+
+    // A new "go" after a mate search is answered as usual.
+    sendLine(engine.pipe, "go depth 3");
+    ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 10000 * TIME_SCALE, &best));
+    EXPECT_TRUE(isLegalAnswer(best, "", {})) << best;
+
+    sendLine(engine.pipe, "go mate 10");
+    EXPECT_FALSE(waitForPrefix(engine.pipe, "bestmove", 200, nullptr, nullptr));
+    const long long quitting = enginePipeNow();
+    sendLine(engine.pipe, "quit");
+    EXPECT_EQ(waitForEngineExit(engine.pipe, 3000 * TIME_SCALE), 0);
+    EXPECT_LT(enginePipeNow() - quitting, 2000 * TIME_SCALE);
+}
+
+// Stopped after it found a mate, the search answers with that mate.
+TEST_F(UciMate, StopKeepsTheMateFound)
+{
+    exchange(engine.pipe, {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"});
+    sendLine(engine.pipe, "go mate 12");
+    EXPECT_FALSE(waitForPrefix(engine.pipe, "bestmove", 300, nullptr, nullptr)) << "ended by itself";
+    sendLine(engine.pipe, "stop");
+    std::vector<std::string> seen;
+    std::string best;
+    ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 2000 * TIME_SCALE, &best, &seen));
+    EXPECT_EQ(bestMoveOf(best), "h5f7") << best;
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(reportedMate(seen[seen.size() - 2]), 1) << seen[seen.size() - 2];
+}
+
+}  // namespace
