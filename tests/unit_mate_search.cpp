@@ -413,7 +413,7 @@ TEST_F(MateSearch, LongRequestsAreBounded)
 
 // A stop request ends the search within a node poll: with nothing found it
 // has no move; with a mate found it keeps the shortest and its line.
-TEST_F(MateSearch, StopEndsTheSearch)
+TEST_F(MateSearch, StopFromAnotherThreadEndsTheSearch)
 {
     const struct {
         const char* fen;
@@ -458,7 +458,7 @@ TEST_F(MateSearch, TableIsEmptyAfterwards)
 }
 
 // Four threads: slot 0 alone searches, and the answer is the one-thread answer.
-TEST_F(MateSearch, RunsOnSlotZeroOnly)
+TEST_F(MateSearch, FourThreadsSearchOnSlotZeroOnly)
 {
     const char* fen = "1k1K4/1p6/3R4/8/8/8/4N3/8 w - - 0 1";
     const MateResult one = runMate(fen, 4);
