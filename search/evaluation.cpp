@@ -15,6 +15,7 @@
 PawnHashTable pawnHashTables[MAX_THREADS];
 KingShelterCache kingShelterCaches[MAX_THREADS];
 bool evaluationCacheBypass = false;
+bool evaluationBitbaseBypass = false;
 
 namespace {
 
@@ -195,7 +196,7 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
     // Kings with at most one pawn each: a known draw ends the evaluation.
     if (pos->pieceCount[WHITE] <= 2 && pos->pieceCount[BLACK] <= 2 &&
         pos->pieceCount[WHITE] - pos->pawnCount[WHITE] == 1 && pos->pieceCount[BLACK] - pos->pawnCount[BLACK] == 1 &&
-        pos->enPassantSquare == NO_SQUARE && kpkProbe(pos) == 0)
+        pos->enPassantSquare == NO_SQUARE && !evaluationBitbaseBypass && kpkProbe(pos) == 0)
         return 0;
 
     evaluatePositionalTerms(pos, info);

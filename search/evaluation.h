@@ -24,7 +24,9 @@ void clearKingShelterCache(KingShelterCache* cache);
 extern PawnHashTable pawnHashTables[MAX_THREADS];
 extern KingShelterCache kingShelterCaches[MAX_THREADS];
 
-// Test-only switch: when set, neither cache is ever hit (scores must not change).
+// Test-only switches: when set, neither cache is ever hit (scores must not
+// change); the king-and-pawn table is not consulted.
 extern bool evaluationCacheBypass;
+extern bool evaluationBitbaseBypass;
 
 #endif

@@ -3,12 +3,16 @@
 // move generator, and the evaluation's early draw.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "board/fen.h"
 #include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
+#include "search_test_support.h"
 
 namespace {
 
@@ -197,3 +201,41 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 }
 
 } // namespace
+
+// An independent check: deep searches of our own engine, with the table
+// switched off, on sampled positions agree with it.
+TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
+{
+    initializeForBitbaseTests();
+    std::mt19937 random(2024);
+    int sampled = 0, agreed = 0;
+    std::string disagreements;
+    evaluationBitbaseBypass = true;
+    const int samples = perft::fastBuild ? 40 : 4;
+    while (sampled < samples) {
+        Position pos{};
+        const int wk = int(random() % 64), bk = int(random() % 64);
+        const int wp = 8 + int(random() % 48), bp = random() % 2 ? 8 + int(random() % 48) : 56;
+        if (wk == bk || wk == wp || wk == bp || bk == wp || bk == bp || wp == bp) continue;
+        pos.board[wk] = WHITE_KING;
+        pos.board[bk] = BLACK_KING;
+        pos.board[wp] = WHITE_PAWN;
+        if (bp != 56) pos.board[bp] = BLACK_PAWN;
+        pos.activeColor = int(random() % 2);
+        pos.enPassantSquare = NO_SQUARE;
+        pos.moveNumber = 1;
+        recalculatePosition(&pos);
+        if (!isLegalPosition(pos) || squareDistance[wk][bk] <= 1) continue;
+        char fen[FEN_BUFFER_SIZE];
+        writeFen(&pos, fen);
+        const int table = kpkProbe(&pos);
+        const int score = search_test::searchToDepth(fen, 10).score;
+        const bool agrees = table > 0 ? score >= 300 : table < 0 ? score <= -300 : std::abs(score) < 300;
+        ++sampled;
+        if (agrees) ++agreed;
+        else disagreements += std::string(fen) + " table " + std::to_string(table) + " search " + std::to_string(score) + "\n";
+    }
+    evaluationBitbaseBypass = false;
+    EXPECT_GE(agreed * 10, sampled * 9) << disagreements;
+    std::printf("%d of %d sampled positions agree\n%s", agreed, sampled, disagreements.c_str());
+}
