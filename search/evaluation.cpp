@@ -95,9 +95,8 @@ void clearKingShelterCache(KingShelterCache* cache)
     for (KingShelterEntry& entry : cache->entries) entry.key = 0;
 }
 
-void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
+void prepareEvalInfo(const Position* pos, EvalInfo* info)
 {
-    // 4. scratch set-up
     for (int c = 0; c < 2; ++c) {
         info->mobilityArea[c] = ~pos->colorPieces[c] & ~info->pawnAttacks[1 - c];
         info->undefendedPieces[c] = pos->colorPieces[c] & ~info->pawnAttacks[c];
@@ -115,6 +114,12 @@ void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     const Bitboard blackKingArea = pieceAttacks[KING][pos->kingSquare[BLACK]];
     info->kingZone[0] = whiteKingArea | whiteKingArea << 8;
     info->kingZone[1] = blackKingArea | blackKingArea >> 8;
+}
+
+void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
+{
+    // 4. scratch set-up
+    prepareEvalInfo(pos, info);
 
     // 5. pieces
     evaluatePieces(pos, info);

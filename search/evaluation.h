@@ -13,6 +13,8 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
 
 // Steps 4-15 of the evaluation (positional terms on top of the pawn structure).
 void evaluatePositionalTerms(const Position* pos, EvalInfo* info);
+// Step 4 alone: mobility areas, undefended men, king zones, cleared counters.
+void prepareEvalInfo(const Position* pos, EvalInfo* info);
 
 // Blends a packed score (white's view) by the phase and the material scale.
 int blendScore(PackedScore score, const Position* pos);
