@@ -4,13 +4,11 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "search/hash.h"
 
 int charToPiece[256];
 std::uint8_t pieceToFenChar[16];
 
-// Defined by the hash module; a weak reference stays null in programs that
-// leave that module out.
-extern TranspositionTable auxTranspositionTable __attribute__((weak));
 
 namespace {
 

@@ -131,16 +131,3 @@ void recalculatePosition(Position* pos)
                   3 * queens + rooks;
     pos->gamePhase = computeGamePhase(w);
 }
-
-// Temporary weak stand-ins until the option
-// variables are defined by the front end; the real definitions override them.
-__attribute__((weak)) int valuePawnOpening = 88;
-__attribute__((weak)) int valuePawnEndgame = 112;
-__attribute__((weak)) int valueKnightOpening = 321;
-__attribute__((weak)) int valueKnightEndgame = 352;
-__attribute__((weak)) int valueBishopOpening = 334;
-__attribute__((weak)) int valueBishopEndgame = 352;
-__attribute__((weak)) int valueRookOpening = 528;
-__attribute__((weak)) int valueRookEndgame = 560;
-__attribute__((weak)) int valueQueenOpening = 1086;
-__attribute__((weak)) int valueQueenEndgame = 1120;

@@ -14,10 +14,6 @@
 #include "search/time_allocation.h"
 #include "tablebase/tablebase.h"
 
-// The tablebase probe of the tablebase module; until that module provides it
-// the weak reference stays null and the search never probes.
-extern int probeTablebase(const Position* position) __attribute__((weak));
-
 void initializeSearch()
 {
     initializeReductionTables();
@@ -129,7 +125,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
 
     if (ply >= 2) {
         if ((pvNode || depth >= 12) && position->pieceCount[WHITE] + position->pieceCount[BLACK] <= 5 &&
-            excludedMove == int(NO_MOVE) && tablebasesAvailable && probeTablebase != nullptr) {
+            excludedMove == int(NO_MOVE) && tablebasesAvailable) {
             const int v = probeTablebase(position);
             if (v != TB_NO_SCORE) {
                 ++thread->tablebaseHits;

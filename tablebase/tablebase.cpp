@@ -30,3 +30,9 @@ int initializeTablebase()
     }
     return 0;
 }
+
+// No tables are ever registered yet, so the search never gets here.
+int probeTablebase(const Position*)
+{
+    return TB_NO_SCORE;
+}

@@ -1,6 +1,8 @@
 #ifndef CORVINA_TABLEBASE_TABLEBASE_H
 #define CORVINA_TABLEBASE_TABLEBASE_H
 
+#include "corvina.h"
+
 // Module start-up; called once by initializeProgram.
 int initializeTablebase();
 
@@ -11,5 +13,7 @@ int loadTablebases(const char* pathList);
 int setTablebaseCache(unsigned megabytes);
 // Set while registered tablebases and a cache are usable.
 extern bool tablebasesAvailable;
+// The exact value of a position with few men, or TB_NO_SCORE.
+int probeTablebase(const Position* position);
 
 #endif

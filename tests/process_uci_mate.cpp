@@ -56,7 +56,9 @@ TEST_F(UciMate, GoMateFindsTheMateAndNoShorterOne)
             ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best, &seen)) << c.name;
             const std::string move = bestMoveOf(best);
             ASSERT_TRUE(isLegalAnswer(best, c.fen, {})) << c.name << ": " << best;
-            if (asked == c.shortest) EXPECT_EQ(c.solutions.count(move), 1u) << c.name << ": " << best;
+            if (asked == c.shortest) {
+                EXPECT_EQ(c.solutions.count(move), 1u) << c.name << ": " << best;
+            }
             // The last info line reports the mate of the move played.
             ASSERT_GE(seen.size(), 2u) << c.name;
             const int k = reportedMate(seen[seen.size() - 2]);

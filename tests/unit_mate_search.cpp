@@ -32,13 +32,6 @@ std::string moveText(Move move)
     return text;
 }
 
-std::set<std::string> moveTexts(const MovePicker& list)
-{
-    std::set<std::string> texts;
-    for (int i = 0; i < list.count; ++i) texts.insert(moveText(list.moves[i]));
-    return texts;
-}
-
 // A forced-mate solver that shares nothing with the mate search but the legal
 // move list: plain minimax over every legal move, memoised per position.
 struct ReferenceSolver {
@@ -275,7 +268,9 @@ TEST_F(MateSearch, ShorterMateThanAsked)
         EXPECT_LE(mateMoves(getMoveScore(r.bestMove)), asked) << p.name;
         // A solution of the shortest mate keeps the score of that mate.
         for (Move m : r.found)
-            if (p.solutions.count(moveText(m))) EXPECT_EQ(mateMoves(getMoveScore(m)), p.shortest) << p.name;
+            if (p.solutions.count(moveText(m))) {
+                EXPECT_EQ(mateMoves(getMoveScore(m)), p.shortest) << p.name;
+            }
     }
 }
 
@@ -467,79 +462,6 @@ TEST_F(MateSearch, FourThreadsSearchOnSlotZeroOnly)
     EXPECT_EQ(four.found.size(), one.found.size());
     EXPECT_EQ(four.nodes, one.nodes);
     for (int i = 1; i < MAX_THREADS; ++i) EXPECT_EQ(searchThreads[i].nodeCount, 0u) << i;
-}
-
-// Explores a position with the reference solver (run by hand with
-// --gtest_also_run_disabled_tests and MATE_FEN / MATE_LIMIT set).
-TEST_F(MateSearch, DISABLED_ExplorePosition)
-{
-    const char* fen = std::getenv("MATE_FEN");
-    const char* limitText = std::getenv("MATE_LIMIT");
-    if (fen == nullptr) GTEST_SKIP();
-    const int limit = limitText ? std::atoi(limitText) : 3;
-    ReferenceSolver solver;
-    ASSERT_TRUE(solver.load(fen));
-    const auto began = std::chrono::steady_clock::now();
-    const int shortest = solver.shortestMate(limit);
-    std::string line;
-    for (const std::string& s : solver.solutions(shortest > 0 ? shortest : 1)) line += s + " ";
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-    std::printf("%s\n  shortest mate %d, solutions: %s (%.0f ms)\n", fen, shortest, line.c_str(), ms);
-    if (shortest > 0) {
-        const MateResult r = runMate(fen, shortest);
-        std::printf("  mate search: %s nodes %llu %.0f ms\n", moveText(r.bestMove).c_str(),
-                    (unsigned long long)r.nodes, r.millis);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Samples random positions of a few men and prints those whose shortest mate
-// has the asked length (run by hand, MATE_SAMPLE = "QR" men of White, MATE_LIMIT).
-TEST_F(MateSearch, DISABLED_SamplePositions)
-{
-    const char* men = std::getenv("MATE_SAMPLE");
-    const int limit = std::getenv("MATE_LIMIT") ? std::atoi(std::getenv("MATE_LIMIT")) : 4;
-    if (men == nullptr) GTEST_SKIP();
-    std::mt19937 random(12345);
-    int printed = 0;
-    for (int attempt = 0; attempt < 20000 && printed < 12; ++attempt) {
-        char board[64];
-        std::memset(board, 0, sizeof board);
-        const std::string pieces = std::string("Kk") + men;
-        bool ok = true;
-        for (char p : pieces) {
-            int s, tries = 0;
-            do s = int(random() % 64); while (board[s] && ++tries < 100);
-            if ((p == 'P' || p == 'p') && (s < 8 || s >= 56)) ok = false;
-            board[s] = p;
-        }
-        if (!ok) continue;
-        std::string fen;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = board[rank * 8 + file];
-                if (!c) { ++empty; continue; }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (rank) fen += '/';
-        }
-        fen += " w - - 0 1";
-        ReferenceSolver solver;
-        if (!solver.load(fen.c_str())) continue;
-        if (solver.shortestMate(limit - 1) != 0) continue;
-        if (solver.shortestMate(limit) != limit) continue;
-        std::string line;
-        for (const std::string& s : solver.solutions(limit)) line += s + " ";
-        std::printf("{\"%s\", %d, \"%s\"},\n", fen.c_str(), limit, line.c_str());
-        ++printed;
-    }
 }
 
 }  // namespace

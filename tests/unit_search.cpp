@@ -155,7 +155,9 @@ TEST(SearchTables, ReductionTableSamples)
     for (const Row& row : rows)
         for (int k = 0; k < 6; ++k) {
             EXPECT_EQ(reductionTable[row.d][columns[k]], row.table[k]) << row.d << " " << columns[k];
-            if (row.pv[k] >= 0) EXPECT_EQ(reductionTablePv[row.d][columns[k]], row.pv[k]) << row.d << " " << columns[k];
+            if (row.pv[k] >= 0) {
+                EXPECT_EQ(reductionTablePv[row.d][columns[k]], row.pv[k]) << row.d << " " << columns[k];
+            }
         }
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(reductionTable[0][i] + reductionTable[i][0] + reductionTablePv[0][i] + reductionTablePv[i][0], 0);
