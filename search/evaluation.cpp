@@ -116,7 +116,7 @@ void prepareEvalInfo(const Position* pos, EvalInfo* info)
     info->kingZone[1] = blackKingArea | blackKingArea >> 8;
 }
 
-void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
+EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
 {
     // 4. scratch set-up
     prepareEvalInfo(pos, info);

@@ -74,7 +74,7 @@ int kingShelterCached(const Position* pos, Color c, KingShelterCache* cache)
     return value;
 }
 
-int evaluateKingSafety(const Position* pos, EvalInfo* info, Color c)
+EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color c)
 {
     const Color x = 1 - c;
     const Square k = pos->kingSquare[c];
@@ -112,7 +112,7 @@ int evaluateKingSafety(const Position* pos, EvalInfo* info, Color c)
     return a + kingSafetyCurve[l];
 }
 
-int evaluateSpace(const Position* pos, const EvalInfo* info, Color c)
+EVALUATION_HOT int evaluateSpace(const Position* pos, const EvalInfo* info, Color c)
 {
     const Color x = 1 - c;
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];

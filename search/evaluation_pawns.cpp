@@ -48,7 +48,7 @@ template <Color Us> constexpr Bitboard fillBackward(Bitboard x) { return Us == W
 template <Color Us> constexpr Bitboard relativeRankMask(int r) { return rankMask[Us == WHITE ? r : 7 - r]; }
 
 // The pawn fields of one colour that need both colours' spans.
-template <Color Us> void analyseColor(const Position* pos, EvalInfo* info, const Bitboard attackSpan[2])
+template <Color Us> [[gnu::always_inline]] inline void analyseColor(const Position* pos, EvalInfo* info, const Bitboard attackSpan[2])
 {
     constexpr Color Them = 1 - Us;
     const Bitboard own = pos->pieceBitboards[WHITE_PAWN + Us];
@@ -100,7 +100,7 @@ template <Color Us> void analyseColor(const Position* pos, EvalInfo* info, const
     info->connectedPawns[Us] = own & (besideOwn | ownAttacks);
 }
 
-template <Color Us> PackedScore scoreColor(const Position* pos, const EvalInfo* info)
+template <Color Us> [[gnu::always_inline]] inline PackedScore scoreColor(const Position* pos, const EvalInfo* info)
 {
     constexpr Color Them = 1 - Us;
     const Bitboard own = pos->pieceBitboards[WHITE_PAWN + Us];
@@ -211,7 +211,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
 
 } // namespace
 
-void analysePawns(const Position* pos, EvalInfo* info)
+EVALUATION_HOT void analysePawns(const Position* pos, EvalInfo* info)
 {
     const Bitboard white = pos->pieceBitboards[WHITE_PAWN], black = pos->pieceBitboards[BLACK_PAWN];
     info->pawnRearSpan[0] = fillDown(white >> 8);
@@ -232,7 +232,7 @@ void analysePawns(const Position* pos, EvalInfo* info)
     info->holes[1] = outpostArea[1] & info->pawnFrontSpan[1] & ~info->pawnRearSpan[0] & ~attackSpan[1] & ~pawns;
 }
 
-void scoreWeakPawns(const Position* pos, EvalInfo* info)
+EVALUATION_HOT void scoreWeakPawns(const Position* pos, EvalInfo* info)
 {
     info->score += scoreColor<WHITE>(pos, info) - scoreColor<BLACK>(pos, info);
 }

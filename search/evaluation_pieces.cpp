@@ -11,14 +11,14 @@ constexpr PackedScore S(int mg, int eg) { return packScore(mg, eg); }
 template <Color Us> constexpr int relativeRank(Square s) { return Us == WHITE ? rankOf(s) : 7 - rankOf(s); }
 template <Color Us> constexpr Bitboard relativeRankMask(int r) { return rankMask[Us == WHITE ? r : 7 - r]; }
 
-template <Color Us> inline void addScore(EvalInfo* info, PackedScore value)
+template <Color Us> [[gnu::always_inline]] inline void addScore(EvalInfo* info, PackedScore value)
 {
     if (Us == WHITE) info->score += value;
     else info->score -= value;
 }
 
 // Each kind of target counts once per piece.
-template <Color Us> inline void scoreTargets(const Position* pos, EvalInfo* info, Piece piece, Bitboard targets)
+template <Color Us> [[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Bitboard targets)
 {
     while (targets) {
         const Piece victim = pos->board[getHighestSquare(targets)];
@@ -27,7 +27,7 @@ template <Color Us> inline void scoreTargets(const Position* pos, EvalInfo* info
     }
 }
 
-template <Color Us> inline void countKingAttack(const Position* pos, EvalInfo* info, Bitboard attacks, int weight)
+template <Color Us> [[gnu::always_inline]] inline void countKingAttack(const Position* __restrict pos, EvalInfo* __restrict info, Bitboard attacks, int weight)
 {
     constexpr Color Them = 1 - Us;
     if (info->kingAttackEnabled[Them] && (attacks & info->kingZone[Them])) {
@@ -39,7 +39,7 @@ template <Color Us> inline void countKingAttack(const Position* pos, EvalInfo* i
 // The man standing alone between the slider on s and the enemy king on a line
 // of the slider's kind; lineAttacks are the slider's attacks of that kind.
 template <Color Us>
-inline void scorePin(const Position* pos, EvalInfo* info, Piece piece, Square s, Bitboard lineAttacks, bool rookLine,
+[[gnu::always_inline]] inline void scorePin(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Square s, Bitboard lineAttacks, bool rookLine,
                      int allowedTypes)
 {
     const Square king = pos->kingSquare[1 - Us];
@@ -61,20 +61,21 @@ constexpr int ALL_TYPES = 0xFFFF;
 constexpr int QUEEN_ROOK_LINE_TYPES = 1 << KNIGHT | 1 << BISHOP;
 constexpr int QUEEN_BISHOP_LINE_TYPES = 1 << KING | 1 << ROOK;
 
-template <Color Us> inline bool outpostSquare(const EvalInfo* info, Square s)
+template <Color Us> [[gnu::always_inline]] inline bool outpostSquare(const EvalInfo* info, Square s)
 {
     const int r = relativeRank<Us>(s);
     return r >= 3 && r <= 5 && !(borderSquares >> s & 1) && !(info->pawnAttackReach[1 - Us] >> s & 1);
 }
 
-template <Color Us> inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole, bool standing)
+template <Color Us> [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole, bool standing)
 {
     const Bitboard holes = info->holes[1 - Us];
+    if (!holes) return;
     addScore<Us>(info, countBits(attacks & holes) * perHole);
     if (standing && (holes >> s & 1)) addScore<Us>(info, S(2, 2));
 }
 
-template <Color Us> inline void attackedByPawn(EvalInfo* info, Piece piece, Square s)
+template <Color Us> [[gnu::always_inline]] inline void attackedByPawn(EvalInfo* info, Piece piece, Square s)
 {
     constexpr Color Them = 1 - Us;
     if (info->pawnAttacks[Them] >> s & 1) {
@@ -83,7 +84,7 @@ template <Color Us> inline void attackedByPawn(EvalInfo* info, Piece piece, Squa
     }
 }
 
-template <Color Us> void evaluateKnight(const Position* pos, EvalInfo* info, Square s)
+template <Color Us> [[gnu::always_inline]] inline void evaluateKnight(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_KNIGHT + Us;
@@ -120,7 +121,7 @@ template <Color Us> void evaluateKnight(const Position* pos, EvalInfo* info, Squ
     countKingAttack<Us>(pos, info, a, 2);
 }
 
-template <Color Us> void evaluateBishop(const Position* pos, EvalInfo* info, Square s)
+template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_BISHOP + Us;
@@ -153,7 +154,7 @@ template <Color Us> void evaluateBishop(const Position* pos, EvalInfo* info, Squ
     scorePin<Us>(pos, info, piece, s, a, false, ALL_TYPES);
 }
 
-template <Color Us> void evaluateRook(const Position* pos, EvalInfo* info, Square s)
+template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_ROOK + Us;
@@ -223,7 +224,7 @@ template <Color Us> void evaluateRook(const Position* pos, EvalInfo* info, Squar
     }
 }
 
-template <Color Us> void evaluateQueen(const Position* pos, EvalInfo* info, Square s)
+template <Color Us> [[gnu::always_inline]] inline void evaluateQueen(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_QUEEN + Us;
@@ -255,7 +256,7 @@ struct TrapPattern {
     Square pawn;
 };
 
-void trappedBishops(const Position* pos, EvalInfo* info, Color c)
+void trappedBishops(const Position* __restrict pos, EvalInfo* __restrict info, Color c)
 {
     const Bitboard bishops = pos->pieceBitboards[WHITE_BISHOP + c];
     const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + 1 - c];
@@ -282,7 +283,7 @@ void trappedBishops(const Position* pos, EvalInfo* info, Color c)
     else info->score += penalty;
 }
 
-template <Color Us> void evaluateColor(const Position* pos, EvalInfo* info)
+template <Color Us> [[gnu::always_inline]] inline void evaluateColor(const Position* __restrict pos, EvalInfo* __restrict info)
 {
     for (Bitboard set = pos->pieceBitboards[WHITE_KNIGHT + Us]; set;) evaluateKnight<Us>(pos, info, popHighestSquare(&set));
     for (Bitboard set = pos->pieceBitboards[WHITE_BISHOP + Us]; set;) evaluateBishop<Us>(pos, info, popHighestSquare(&set));
@@ -294,10 +295,17 @@ template <Color Us> void evaluateColor(const Position* pos, EvalInfo* info)
 
 // The terms are sums, so visiting by kind gives the same result as visiting
 // every man from h8 down.
-void evaluatePieces(const Position* pos, EvalInfo* info)
+EVALUATION_HOT void evaluatePieces(const Position* __restrict pos, EvalInfo* __restrict info)
 {
     evaluateColor<WHITE>(pos, info);
     evaluateColor<BLACK>(pos, info);
-    if (pos->pieceBitboards[WHITE_BISHOP]) trappedBishops(pos, info, WHITE);
-    if (pos->pieceBitboards[BLACK_BISHOP]) trappedBishops(pos, info, BLACK);
+    // only bishops on the squares of the trap patterns need the full test
+    constexpr Bitboard whiteTrapSquares = Bitboard(1) << A7 | Bitboard(1) << B8 | Bitboard(1) << H7 |
+                                          Bitboard(1) << G8 | Bitboard(1) << A6 | Bitboard(1) << H6 |
+                                          Bitboard(1) << C1 | Bitboard(1) << F1;
+    constexpr Bitboard blackTrapSquares = Bitboard(1) << A2 | Bitboard(1) << B1 | Bitboard(1) << H2 |
+                                          Bitboard(1) << G1 | Bitboard(1) << A3 | Bitboard(1) << H3 |
+                                          Bitboard(1) << C8 | Bitboard(1) << F8;
+    if (pos->pieceBitboards[WHITE_BISHOP] & whiteTrapSquares) trappedBishops(pos, info, WHITE);
+    if (pos->pieceBitboards[BLACK_BISHOP] & blackTrapSquares) trappedBishops(pos, info, BLACK);
 }

@@ -8,15 +8,15 @@
 // the board and the search read them too.
 #include "corvina.h"
 
-// Population count without the popcnt instruction (the x86-64 baseline has
-// none, and the library call is slow in the evaluation's inner loops).
-constexpr int countBits(Bitboard b)
-{
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((b * 0x0101010101010101ULL) >> 56);
-}
+// Population counts. The hot evaluation functions (EVALUATION_HOT) are built
+// twice, for processors with the popcnt instruction and for the plain x86-64
+// baseline, and the loader picks one; inside them this is one instruction.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+#define EVALUATION_HOT __attribute__((target_clones("popcnt", "default")))
+#else
+#define EVALUATION_HOT
+#endif
+constexpr int countBits(Bitboard b) { return __builtin_popcountll(b); }
 
 extern Bitboard frontAreaMask[2][64];
 extern Bitboard adjacentFilesBehindMask[2][64];

@@ -190,17 +190,35 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
     auto shelter = std::make_unique<KingShelterCache>();
     clearPawnHashTable(pawns.get());
     clearKingShelterCache(shelter.get());
-    // blocked-looking draw by the table, but with an en-passant square the
-    // evaluation runs normally
-    Position pos = fromFen("8/8/8/8/3Pp3/8/8/k1K5 b - d3 0 1");
-    ASSERT_EQ(pos.enPassantSquare, D3);
-    EvalInfo info;
-    Position plain = pos;
-    plain.enPassantSquare = NO_SQUARE;
-    if (kpkProbe(&plain) == 0) EXPECT_NE(evaluate(&pos, &info, pawns.get(), shelter.get()), 0);
+    // white has just played d2-d4 beside the black pawn on e4: among the
+    // placements the table calls drawn, the evaluation answers 0 without the
+    // en-passant square and evaluates normally with it
+    int drawn = 0, evaluatedWithSquare = 0;
+    for (Square wk = 0; wk < 64; ++wk)
+        for (Square bk = 0; bk < 64; ++bk) {
+            if (wk == bk || squareDistance[wk][bk] <= 1) continue;
+            if (wk == D4 || wk == E4 || bk == D4 || bk == E4 || wk == D3 || bk == D3 || wk == D2 || bk == D2) continue;
+            Position pos{};
+            pos.board[wk] = WHITE_KING;
+            pos.board[bk] = BLACK_KING;
+            pos.board[D4] = WHITE_PAWN;
+            pos.board[E4] = BLACK_PAWN;
+            pos.activeColor = BLACK;
+            pos.enPassantSquare = D3;
+            pos.moveNumber = 1;
+            recalculatePosition(&pos);
+            if (pos.enPassantSquare != D3 || !isLegalPosition(pos)) continue;
+            Position plain = pos;
+            plain.enPassantSquare = NO_SQUARE;
+            if (kpkProbe(&plain) != 0) continue;
+            ++drawn;
+            EvalInfo info;
+            ASSERT_EQ(evaluate(&plain, &info, pawns.get(), shelter.get()), 0);
+            if (evaluate(&pos, &info, pawns.get(), shelter.get()) != 0) ++evaluatedWithSquare;
+        }
+    EXPECT_GT(drawn, 20);
+    EXPECT_GT(evaluatedWithSquare, drawn / 2);
 }
-
-} // namespace
 
 // An independent check: deep searches of our own engine, with the table
 // switched off, on sampled positions agree with it.
@@ -239,3 +257,5 @@ TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
     EXPECT_GE(agreed * 10, sampled * 9) << disagreements;
     std::printf("%d of %d sampled positions agree\n%s", agreed, sampled, disagreements.c_str());
 }
+
+} // namespace
