@@ -11,7 +11,8 @@
 // Population counts. The hot evaluation functions (EVALUATION_HOT) are built
 // twice, for processors with the popcnt instruction and for the plain x86-64
 // baseline, and the loader picks one; inside them this is one instruction.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+// (Not under ThreadSanitizer: the load-time resolver would run before it is set up.)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define EVALUATION_HOT __attribute__((target_clones("popcnt", "default")))
 #else
 #define EVALUATION_HOT
