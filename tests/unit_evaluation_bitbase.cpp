@@ -81,6 +81,16 @@ TEST(EvaluationBitbase, IndexTurnsTheBoardForBlackAndFoldsFiles)
     // a mover's king on files e-h is reflected, pawns too
     const Position right = fromFen("8/8/8/8/8/5K2/6P1/k7 w - - 0 1");
     EXPECT_EQ(kpkIndex(&right), 2 * ((F3 ^ 7) % 8 + 4 * 2) + 64 * (A1 ^ 7) + 4096 * ((G2 ^ 7) - 8) + 200704 * 48);
+    // a pawn on its last rank (set up by hand; no legal position has one) is
+    // never looked up outside the table
+    Position broken{};
+    broken.board[E1] = WHITE_KING;
+    broken.board[E8] = BLACK_KING;
+    broken.board[A1] = BLACK_PAWN;
+    broken.activeColor = WHITE;
+    broken.enPassantSquare = NO_SQUARE;
+    recalculatePosition(&broken);
+    EXPECT_EQ(kpkProbe(&broken), 800);
 }
 
 // Value for the side to move after promoting to a queen or rook in king and
