@@ -186,6 +186,11 @@ TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
                         ASSERT_EQ(score, 0) << wk << " " << bk << " " << wp << " " << bp;
                         ++draws;
                     } else if (pos.pawnCount[0] + pos.pawnCount[1] > 0) {
+                        // a decided entry only lets the normal evaluation run; its value is not added
+                        evaluationBitbaseBypass = true;
+                        const int plain = evaluate(&pos, &info, pawns.get(), shelter.get());
+                        evaluationBitbaseBypass = false;
+                        ASSERT_EQ(score, plain) << wk << " " << bk << " " << wp << " " << bp;
                         ++wins;
                     }
                 }
