@@ -11,6 +11,7 @@
 
 #include "board/fen.h"
 #include "board/time_tools.h"
+#include "frontend/search_output.h"
 #include "frontend/startup.h"
 #include "bench/bench_positions.h"
 #include "search/coordination.h"
@@ -50,9 +51,10 @@ static BenchResult runBench(int depth, int threads, bool verbose)
         total += request->totalNodes;
         if (verbose) {
             const SearchThread* t = mainSearchThread();
-            std::printf("%2d %-70s nodes %10llu best %04x score %d\n", i + 1, benchPositions[i],
-                        (unsigned long long)request->totalNodes, unsigned(t->bestMove & 0xFFFF),
-                        int(std::int16_t(t->bestMove >> 16)));
+            char move[8];
+            formatMove(t->bestMove, move);
+            std::printf("%2d %-70s nodes %10llu best %-5s score %d\n", i + 1, benchPositions[i],
+                        (unsigned long long)request->totalNodes, move, getMoveScore(t->bestMove));
         }
     }
     return {total, elapsed};

@@ -143,8 +143,8 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     // 9. blocked pawns
     const Bitboard whitePawns = pos->pieceBitboards[WHITE_PAWN];
     const Bitboard blackPawns = pos->pieceBitboards[BLACK_PAWN];
-    const int blocked = countBits(whitePawns & (pos->allPieces >> 8)) -
-                        countBits(blackPawns & (pos->allPieces << 8));
+    const int blocked = countSquares(whitePawns & (pos->allPieces >> 8)) -
+                        countSquares(blackPawns & (pos->allPieces << 8));
     info->score -= blocked * BLOCKED_PAWN;
 
     // 10. passed pawns
@@ -157,8 +157,8 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
 
 
     // 12. advanced men
-    const int n = countBits(pos->colorPieces[WHITE] & upperHalf);
-    const int m = countBits(pos->colorPieces[BLACK] & lowerHalf);
+    const int n = countSquares(pos->colorPieces[WHITE] & upperHalf);
+    const int m = countSquares(pos->colorPieces[BLACK] & lowerHalf);
     info->score += (n + info->advancedPieceCount[0]) * advancedWeight[n] -
                    (m + info->advancedPieceCount[1]) * advancedWeight[m];
 
@@ -167,7 +167,7 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     if (backRankWeak(pos, info, BLACK)) info->score += BACK_RANK;
 
     // 14. space, weighted by the square of the number of minor pieces
-    const int minors = countBits(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
+    const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
     if (minors > 0)
         info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / 4;

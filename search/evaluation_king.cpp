@@ -82,7 +82,7 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     if (!info->kingAttackEnabled[c]) return a;
 
     const Bitboard front = pieceAttacks[KING][k] & fileAheadMask[c][k];
-    const int h = countBits(kingPawnSources[k][x] & pos->pieceBitboards[WHITE_PAWN + x] & ~front);
+    const int h = countSquares(kingPawnSources[k][x] & pos->pieceBitboards[WHITE_PAWN + x] & ~front);
     const std::int32_t units = info->kingAttackUnits[x];
     int attackers = (units + 32768) >> 16;
     const int weight = int(std::int16_t(std::uint16_t(units & 0xFFFF)));
@@ -100,14 +100,14 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     const bool attackerToMove = pos->activeColor == x;
 
     int l = a / 16 + std::min(attackers * weight / 2, 25) + (phaseWeightOfColor(pos, x) + 12) * w / 24 +
-            3 * countBits(weak) + 3 * ring;
-    l += countBits(safe & info->attackMaps[2 + x]) * (attackerToMove ? 2 : 1);
-    l += countBits(queen & own & weak) * (attackerToMove ? 6 : 3);
+            3 * countSquares(weak) + 3 * ring;
+    l += countSquares(safe & info->attackMaps[2 + x]) * (attackerToMove ? 2 : 1);
+    l += countSquares(queen & own & weak) * (attackerToMove ? 6 : 3);
     const Bitboard r = getRookAttacks(k, pos->allPieces) & safe;
     const Bitboard b = getBishopAttacks(k, pos->allPieces) & safe;
     const Bitboard n = pieceAttacks[KNIGHT][k] & safe;
-    l += countBits(queen & r) + countBits(r & info->attackMaps[8 + x]) + countBits(queen & b) +
-         countBits(b & info->attackMaps[6 + x]) + countBits(n & info->attackMaps[4 + x]);
+    l += countSquares(queen & r) + countSquares(r & info->attackMaps[8 + x]) + countSquares(queen & b) +
+         countSquares(b & info->attackMaps[6 + x]) + countSquares(n & info->attackMaps[4 + x]);
     l = std::min(l, KING_SAFETY_CURVE_SIZE - 1);
     return a + kingSafetyCurve[l];
 }
@@ -118,5 +118,5 @@ EVALUATION_HOT int evaluateSpace(const Position* pos, const EvalInfo* info, Colo
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];
     const Bitboard safe = spaceArea[c] & ~info->pawnAttacks[x] & ~pawns & ~(info->attackMaps[x] & ~info->attackMaps[c]);
     const Bitboard behind = c == WHITE ? (pawns >> 8) | (pawns >> 16) : (pawns << 8) | (pawns << 16);
-    return countBits(safe) + countBits(safe & behind);
+    return countSquares(safe) + countSquares(safe & behind);
 }

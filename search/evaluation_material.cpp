@@ -86,7 +86,7 @@ int wrongBishopScale(const Position* pos, Color strong)
         }
         ++count;
     }
-    const bool oppositeBishops = countBits(ownBishops) == 1 && countBits(otherBishops) == 1 &&
+    const bool oppositeBishops = countSquares(ownBishops) == 1 && countSquares(otherBishops) == 1 &&
                                  (((ownBishops & lightSquares) != 0) != ((otherBishops & lightSquares) != 0));
     if (oppositeBishops) return count >= 2 ? 8 : 0;
     return count >= 1 ? 16 : 0;

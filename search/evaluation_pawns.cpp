@@ -117,10 +117,10 @@ template <Color Us> [[gnu::always_inline]] inline PackedScore scoreColor(const P
     }
     for (Bitboard set = info->candidatePawns[Us]; set;) {
         const Square s = popHighestSquare(&set);
-        const int supporters = countBits(own & adjacentFilesBehindMask[Us][s]);
-        const int sentries = countBits(enemy & adjacentFilesAheadMask[Us][s]);
-        const int defenders = countBits(own & pieceAttacks[WHITE_PAWN + Them][s]);
-        const int attackers = countBits(enemy & pieceAttacks[WHITE_PAWN + Us][s]);
+        const int supporters = countSquares(own & adjacentFilesBehindMask[Us][s]);
+        const int sentries = countSquares(enemy & adjacentFilesAheadMask[Us][s]);
+        const int defenders = countSquares(own & pieceAttacks[WHITE_PAWN + Them][s]);
+        const int attackers = countSquares(enemy & pieceAttacks[WHITE_PAWN + Us][s]);
         if (supporters >= sentries && defenders >= attackers)
             score += candidateBonus[Us == WHITE ? rankOf(s) : 7 - rankOf(s)];
     }

@@ -32,7 +32,7 @@ template <Color Us> [[gnu::always_inline]] inline void countKingAttack(const Pos
     constexpr Color Them = 1 - Us;
     if (info->kingAttackEnabled[Them] && (attacks & info->kingZone[Them])) {
         info->kingAttackUnits[Us] += 65536 + weight;
-        info->kingRingAttacks[Us] += countBits(attacks & pieceAttacks[KING][pos->kingSquare[Them]]);
+        info->kingRingAttacks[Us] += countSquares(attacks & pieceAttacks[KING][pos->kingSquare[Them]]);
     }
 }
 
@@ -71,7 +71,7 @@ template <Color Us> [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info
 {
     const Bitboard holes = info->holes[1 - Us];
     if (!holes) return;
-    addScore<Us>(info, countBits(attacks & holes) * perHole);
+    addScore<Us>(info, countSquares(attacks & holes) * perHole);
     if (standing && (holes >> s & 1)) addScore<Us>(info, S(2, 2));
 }
 
@@ -94,7 +94,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateKnight(const Posi
 
     const Bitboard a = pieceAttacks[KNIGHT][s];
     info->attackMaps[4 + Us] |= a;
-    addScore<Us>(info, knightMobility[countBits(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    addScore<Us>(info, knightMobility[countSquares(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
 
     const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
     const Bitboard ownColor = (lightSquares >> s & 1) ? lightSquares : darkSquares;
@@ -137,9 +137,9 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Posi
     const int ownWeight = light ? info->pawnsOnLight[Us] : info->pawnsOnDark[Us];
     addScore<Us>(info, (enemyWeight / 2 - ownWeight) * S(1, 1));
     const Bitboard behind = Us == WHITE ? ranksBehind[WHITE][s] : ranksBehind[BLACK][s];
-    addScore<Us>(info, countBits(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) * S(0, 2));
+    addScore<Us>(info, countSquares(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) * S(0, 2));
 
-    addScore<Us>(info, bishopMobility[countBits(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    addScore<Us>(info, bishopMobility[countSquares(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
 
     if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1))
         addScore<Us>(info, (a & (info->kingZone[Them] | undefended)) ? S(4, 6) : S(1, 2));
@@ -166,7 +166,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     info->attackMaps[8 + Us] |= a;
     // x-ray through our own rooks and queens (the same set when none is hit)
     const Bitboard through = (a & ownMajors) ? getRookAttacks(s, pos->allPieces & ~ownMajors) : a;
-    addScore<Us>(info, rookMobility[countBits(through & info->mobilityArea[Us])]);
+    addScore<Us>(info, rookMobility[countSquares(through & info->mobilityArea[Us])]);
 
     if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1)) {
         const bool strong = (a & undefended & rankMask[rankOf(s)]) || (a & info->kingZone[Them]);
@@ -198,7 +198,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     }
     // shut in by its own king or pawns
     if ((cornerAreas[Us] >> s & 1) && !(a & centerFilesMask) &&
-        countBits(a & rankMask[rankOf(s)] & ~pos->colorPieces[Us]) <= 1) {
+        countSquares(a & rankMask[rankOf(s)] & ~pos->colorPieces[Us]) <= 1) {
         const Bitboard blockers = pos->pieceBitboards[WHITE_KING + Us] | pos->pieceBitboards[WHITE_PAWN + Us];
         addScore<Us>(info, (rookTrapSquares[s] & blockers) ? -S(48, 48) : -S(12, 12));
     }
@@ -232,7 +232,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateQueen(const Posit
     const Bitboard bishopLine = getBishopAttacks(s, pos->allPieces);
     const Bitboard a = rookLine | bishopLine;
     info->attackMaps[10 + Us] |= a;
-    addScore<Us>(info, queenMobility[countBits(a & info->mobilityArea[Us])]);
+    addScore<Us>(info, queenMobility[countSquares(a & info->mobilityArea[Us])]);
 
     if (relativeRank<Us>(s) == 6) {
         const Square enemyKing = pos->kingSquare[Them];

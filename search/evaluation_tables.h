@@ -8,16 +8,15 @@
 // the board and the search read them too.
 #include "corvina.h"
 
-// Population counts. The hot evaluation functions (EVALUATION_HOT) are built
-// twice, for processors with the popcnt instruction and for the plain x86-64
-// baseline, and the loader picks one; inside them this is one instruction.
+// The hot evaluation functions (EVALUATION_HOT) are built twice, for
+// processors with the popcnt instruction and for the plain baseline, and the
+// loader picks one; inside them countSquares is one instruction.
 // (Not under ThreadSanitizer: the load-time resolver would run before it is set up.)
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define EVALUATION_HOT __attribute__((target_clones("popcnt", "default")))
 #else
 #define EVALUATION_HOT
 #endif
-constexpr int countBits(Bitboard b) { return __builtin_popcountll(b); }
 
 extern Bitboard frontAreaMask[2][64];
 extern Bitboard adjacentFilesBehindMask[2][64];

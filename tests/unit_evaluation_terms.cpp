@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "board/bitboard.h"
 #include "board/fen.h"
 #include "perft.h"
 #include "search/evaluation.h"
@@ -89,7 +90,7 @@ TEST(EvaluationPieceTerms, QueenBishopLineCountsOnlyKingsAndRooks)
     // queen e4 aims at h7 through a white knight on g6: only its mobility counts
     const Position pos = fromFen("8/7k/6N1/8/4Q3/8/8/K7 w - - 0 1");
     const EvalInfo info = prepareThroughPieces(pos);
-    const int mobility = countBits(getQueenAttacks(E4, pos.allPieces) & info.mobilityArea[0]);
+    const int mobility = countSquares(getQueenAttacks(E4, pos.allPieces) & info.mobilityArea[0]);
     EXPECT_EQ(pieceTerms("8/7k/6N1/8/4Q3/8/8/K7 w - - 0 1") - pieceTerms("8/7k/6N1/8/8/8/8/K7 w - - 0 1"),
               queenMobility[mobility]);
     EXPECT_EQ(info.attackMaps[2], 0u);  // no discovered-attack square either
