@@ -229,16 +229,26 @@ void setClockLimits(const char* line)
     }
 }
 
-void handleGo(const char* line)
+// Asks a running search to end (its bestmove line follows from its end
+// report) or writes a held result; false when there was neither.
+static bool endSearchOrSendHeldResult()
 {
     if (searchRunning) {
         pondering = 0;
         uciInfiniteSearch = 0;
         stopSearch();
-    } else if (!bestMoveSent) {
-        // The held result of the last search is that search's answer.
-        sendBestMove(mainSearchThread());
+        return true;
     }
+    if (!bestMoveSent) {
+        sendBestMove(mainSearchThread());
+        return true;
+    }
+    return false;
+}
+
+void handleGo(const char* line)
+{
+    endSearchOrSendHeldResult();
     waitForSearchEnd();
     applyPendingOptions();
 
@@ -316,15 +326,7 @@ void handleGo(const char* line)
 
 void handleStop()
 {
-    if (searchRunning) {
-        pondering = 0;
-        uciInfiniteSearch = 0;
-        stopSearch();
-    } else if (!bestMoveSent) {
-        sendBestMove(mainSearchThread());
-    } else {
-        sendUciLine("readyok");
-    }
+    if (!endSearchOrSendHeldResult()) sendUciLine("readyok");
 }
 
 void handlePonderhit()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "evaluation_test_support.h"
 #include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
@@ -18,15 +19,8 @@
 
 namespace {
 
-void initializeForEvaluationTests()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    perft::initializeBoardForTests();
-    initializeFen();
-    initializeEvaluation();
-}
+using evaluation_test::fromFen;
+using evaluation_test::initializeForEvaluationTests;
 
 struct Caches {
     std::unique_ptr<PawnHashTable> pawns = std::make_unique<PawnHashTable>();
@@ -42,14 +36,6 @@ struct Caches {
         return ::evaluate(&pos, &info, pawns.get(), shelter.get());
     }
 };
-
-Position fromFen(const char* fen)
-{
-    Position pos{};
-    EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
-    recalculatePosition(&pos);
-    return pos;
-}
 
 Position fileMirror(const Position& pos)
 {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "evaluation_test_support.h"
 #include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
@@ -16,23 +17,8 @@
 
 namespace {
 
-void initializeForBitbaseTests()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    perft::initializeBoardForTests();
-    initializeFen();
-    initializeEvaluation();
-}
-
-Position fromFen(const char* fen)
-{
-    Position pos{};
-    EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
-    recalculatePosition(&pos);
-    return pos;
-}
+using evaluation_test::fromFen;
+using evaluation_test::initializeForEvaluationTests;
 
 struct BitbaseCase {
     const char* fen;
@@ -42,7 +28,7 @@ struct BitbaseCase {
 
 TEST(EvaluationBitbase, KnownFacts)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     const BitbaseCase cases[] = {
         {"8/2KP4/8/8/8/8/8/7k w - - 0 1", 800, "pawn on the 7th, the king guards the queening square"},
         {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 0, "rook pawn: the defender reaches the corner"},
@@ -71,7 +57,7 @@ TEST(EvaluationBitbase, KnownFacts)
 
 TEST(EvaluationBitbase, IndexTurnsTheBoardForBlackAndFoldsFiles)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     // white king c7, pawn d7, black king h1, white to move
     const Position pos = fromFen("8/2KP4/8/8/8/8/8/7k w - - 0 1");
     EXPECT_EQ(kpkIndex(&pos), 2 * (2 + 4 * 6) + 64 * H1 + 4096 * (D7 - 8) + 200704 * 48);
@@ -110,7 +96,7 @@ int promotionValue(SearchThread* t)
 
 TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     perft::ThreadHolder holder;
     int checked = 0;
     // every 5th pawn square in sanitizer builds keeps the test quick
@@ -159,7 +145,7 @@ TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
 
 TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     auto pawns = std::make_unique<PawnHashTable>();
     auto shelter = std::make_unique<KingShelterCache>();
     clearPawnHashTable(pawns.get());
@@ -200,7 +186,7 @@ TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 
 TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     auto pawns = std::make_unique<PawnHashTable>();
     auto shelter = std::make_unique<KingShelterCache>();
     clearPawnHashTable(pawns.get());
@@ -239,7 +225,7 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 // switched off, on sampled positions agree with it.
 TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
 {
-    initializeForBitbaseTests();
+    initializeForEvaluationTests();
     std::mt19937 random(2024);
     int sampled = 0, agreed = 0;
     std::string disagreements;

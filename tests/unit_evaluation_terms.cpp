@@ -8,6 +8,7 @@
 
 #include "board/bitboard.h"
 #include "board/fen.h"
+#include "evaluation_test_support.h"
 #include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_king.h"
@@ -17,24 +18,8 @@
 
 namespace {
 
-void initializeForTermTests()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    perft::initializeBoardForTests();
-    initializeFen();
-    initializeEvaluation();
-}
-
-Position fromFen(const char* fen)
-{
-    initializeForTermTests();
-    Position pos{};
-    EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
-    recalculatePosition(&pos);
-    return pos;
-}
+using evaluation_test::fromFen;
+using evaluation_test::initializeForEvaluationTests;
 
 // The evaluation up to the passed pawns: pawn fields, set-up, pieces and the
 // attack maps as the driver completes them (queens included).
@@ -146,7 +131,7 @@ TEST(EvaluationPassedPawns, WorkedValues)
 
 TEST(EvaluationKingSafety, ShelterAndAttackIndex)
 {
-    initializeForTermTests();
+    initializeForEvaluationTests();
     auto cache = std::make_unique<KingShelterCache>();
     clearKingShelterCache(cache.get());
     // storming pawns on rank 6 are worth nothing: the shelter sum 0 becomes 10
@@ -177,7 +162,7 @@ TEST(EvaluationKingSafety, ShelterAndAttackIndex)
 
 TEST(EvaluationSpace, Counts)
 {
-    initializeForTermTests();
+    initializeForEvaluationTests();
     struct Case {
         const char* fen;
         int white;
