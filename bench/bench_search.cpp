@@ -24,6 +24,24 @@ struct BenchResult {
     std::int64_t milliseconds;
 };
 
+// Sets up bench position i on the master record and a normal request for it
+// (depth 0: no depth limit).
+static void prepareSearch(SearchThread* master, SearchRequest* request, int i, int depth)
+{
+    std::memset(static_cast<void*>(master), 0, sizeof(SearchThread));
+    if (setupFromFen(master, benchPositions[i]) != 0) {
+        std::printf("bad bench position %d\n", i);
+        std::exit(1);
+    }
+    resetSearchThread(master);
+    master->eventHandler = quietHandler;
+    std::memset(static_cast<void*>(request), 0, sizeof(SearchRequest));
+    request->mode = SEARCH_NORMAL;
+    request->thread = master;
+    request->depthLimit = depth;
+    newGameFlag.store(1);
+}
+
 static BenchResult runBench(int depth, int threads, bool verbose)
 {
     auto master = std::make_unique<SearchThread>();
@@ -32,18 +50,7 @@ static BenchResult runBench(int depth, int threads, bool verbose)
     UINT64 total = 0;
     std::int64_t elapsed = 0;
     for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
-        std::memset(static_cast<void*>(master.get()), 0, sizeof(SearchThread));
-        if (setupFromFen(master.get(), benchPositions[i]) != 0) {
-            std::printf("bad bench position %d\n", i);
-            std::exit(1);
-        }
-        resetSearchThread(master.get());
-        master->eventHandler = quietHandler;
-        std::memset(static_cast<void*>(request.get()), 0, sizeof(SearchRequest));
-        request->mode = SEARCH_NORMAL;
-        request->thread = master.get();
-        request->depthLimit = depth;
-        newGameFlag.store(1);
+        prepareSearch(master.get(), request.get(), i, depth);
         const std::int64_t start = getTimeMillis();
         startSearchThreads(request.get());
         waitForSearchThreads();
@@ -71,14 +78,7 @@ static double measureThroughput(int threads, int milliseconds)
     UINT64 total = 0;
     std::int64_t elapsed = 0;
     for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
-        std::memset(static_cast<void*>(master.get()), 0, sizeof(SearchThread));
-        setupFromFen(master.get(), benchPositions[i]);
-        resetSearchThread(master.get());
-        master->eventHandler = quietHandler;
-        std::memset(static_cast<void*>(request.get()), 0, sizeof(SearchRequest));
-        request->mode = SEARCH_NORMAL;
-        request->thread = master.get();
-        newGameFlag.store(1);
+        prepareSearch(master.get(), request.get(), i, 0);
         const std::int64_t start = getTimeMillis();
         startSearchThreads(request.get());
         while (getTimeMillis() - start < milliseconds) {
