@@ -9,7 +9,6 @@
 int charToPiece[256];
 std::uint8_t pieceToFenChar[16];
 
-
 namespace {
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -35,33 +34,24 @@ bool readNumber(const unsigned char** text, int limit, int* value)
     return true;
 }
 
-int countOf(const Position* pos, Piece p)
-{
-    int n = 0;
-    for (int s = 0; s < 64; ++s) n += pos->board[s] == p;
-    return n;
-}
-
 int excess(int count, int initial) { return count > initial ? count - initial : 0; }
 
 // Material and placement the engine's tables and rules can hold, and the
 // side not to move not in check.
 bool isSoundPosition(const Position* pos)
 {
-    for (Color c = WHITE; c <= BLACK; ++c) {
-        int men = 0;
-        for (int s = 0; s < 64; ++s) men += pos->board[s] != NO_PIECE && pieceColor(pos->board[s]) == c;
-        const int pawns = countOf(pos, WHITE_PAWN + c);
-        if (countOf(pos, WHITE_KING + c) != 1 || men > 16 || pawns > 8) return false;
-        const int extras = excess(countOf(pos, WHITE_QUEEN + c), 1) + excess(countOf(pos, WHITE_ROOK + c), 2) +
-                           excess(countOf(pos, WHITE_KNIGHT + c), 2) + excess(countOf(pos, WHITE_BISHOP + c), 2);
-        if (extras > 8 - pawns) return false;
-    }
-    for (int file = 0; file < 8; ++file) {
-        if (pieceType(pos->board[file]) == PAWN || pieceType(pos->board[56 + file]) == PAWN) return false;
-    }
     Position probe = *pos;
     recalculatePosition(&probe);
+    const auto countOf = [&probe](Piece p) { return countSquares(probe.pieceBitboards[p]); };
+    for (Color c = WHITE; c <= BLACK; ++c) {
+        const int pawns = countOf(WHITE_PAWN + c);
+        if (countOf(WHITE_KING + c) != 1 || probe.pieceCount[c] > 16 || pawns > 8) return false;
+        const int extras = excess(countOf(WHITE_QUEEN + c), 1) + excess(countOf(WHITE_ROOK + c), 2) +
+                           excess(countOf(WHITE_KNIGHT + c), 2) + excess(countOf(WHITE_BISHOP + c), 2);
+        if (extras > 8 - pawns) return false;
+    }
+    if ((probe.pieceBitboards[WHITE_PAWN] | probe.pieceBitboards[BLACK_PAWN]) & (rankMask[0] | rankMask[7]))
+        return false;
     const Color mover = probe.activeColor;
     return getAttackers(&probe, probe.kingSquare[1 - mover], mover, probe.allPieces) == 0;
 }

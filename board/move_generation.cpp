@@ -293,7 +293,7 @@ void generateEvasionsOf(MovePicker* p)
         const Move move = composeSimpleMove(king, to);
         const Piece victim = pos->board[to];
         appendMove(p->moves, &p->count,
-                   scored(move, victim ? 6 * captureOrder[victim] - 6 : historyScore(pos, p, move)));
+                   scored(move, victim ? captureScore(victim, WHITE_KING + c) : historyScore(pos, p, move)));
     }
 
     if (checkers && (checkers & (checkers - 1)) == 0) {

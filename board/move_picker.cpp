@@ -59,19 +59,11 @@ void pickKillers(MovePicker* p)
 void initSearchPicker(MovePicker* picker, Position* position, PlyRecord* plyRecord, HistoryTable* historyTable,
                       Move hashMove, bool inCheck)
 {
-    picker->position = position;
-    picker->plyRecord = plyRecord;
-    picker->historyTable = historyTable;
+    resetPicker(picker, position, plyRecord, historyTable, inCheck ? PROGRAM_EVASIONS : PROGRAM_SEARCH);
     picker->hashMove = hashMove;
-    picker->attackSetCount = picker->nextIndex = picker->deferredCount = picker->count = 0;
-    if (inCheck) {
-        picker->stage = stageProgramStart[PROGRAM_EVASIONS];
-    } else {
-        picker->stage = stageProgramStart[PROGRAM_SEARCH];
-        if (hashMove != NO_MOVE) {
-            picker->moves[0] = hashMove;
-            picker->count = 1;
-        }
+    if (!inCheck && hashMove != NO_MOVE) {
+        picker->moves[0] = hashMove;
+        picker->count = 1;
     }
 }
 

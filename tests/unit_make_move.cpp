@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/make_move.h"
 #include "board/position.h"
+#include "tests/perft.h"
 
 namespace {
 
@@ -38,19 +39,7 @@ struct MakeMove : ::testing::Test {
     Position& pos() { return thread->position; }
 };
 
-Move parseMove(const char* text)
-{
-    const Square from = makeSquare(text[0] - 'a', text[1] - '1');
-    const Square to = makeSquare(text[2] - 'a', text[3] - '1');
-    int promotion = 0;
-    switch (text[4]) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    }
-    return composeMove(from, to, promotion);
-}
+using perft::parseMoveText;
 
 // Field-by-field equality; the failure names the field.
 void expectSamePosition(const Position& a, const Position& b, const std::string& where)
@@ -124,7 +113,7 @@ TEST_F(MakeMove, LinesMatchRecalculationAndUnmakeRestores)
         for (const char* text : line.moves) {
             where += std::string(" ") + text;
             before.push_back(pos());
-            const Move m = std::strcmp(text, "0000") == 0 ? NULL_MOVE : parseMove(text);
+            const Move m = std::strcmp(text, "0000") == 0 ? NULL_MOVE : parseMoveText(text);
             saveUndo(thread.get());
             EXPECT_EQ(makeMove(thread.get(), m), 0) << where;
             ASSERT_EQ(thread->keyHistory[KEY_HISTORY_ROOT + thread->ply - 1], before.back().hashValue) << where;
@@ -160,7 +149,7 @@ TEST_F(MakeMove, SingleMovesRoundTrip)
                 setup(c.fen);
                 const Position start = pos();
                 const std::string where = std::string(c.fen) + " " + text + (viaPlay ? " (playMove)" : "");
-                const Move m = std::strcmp(text, "0000") == 0 ? NULL_MOVE : parseMove(text);
+                const Move m = std::strcmp(text, "0000") == 0 ? NULL_MOVE : parseMoveText(text);
                 if (viaPlay) {
                     playMove(thread.get(), m);
                 } else {
@@ -183,26 +172,26 @@ TEST_F(MakeMove, DoubleStepAndClock)
 {
     setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 5 1");
     const UINT64 key = pos().hashValue;
-    playMove(thread.get(), parseMove("e2e4"));
+    playMove(thread.get(), parseMoveText("e2e4"));
     EXPECT_EQ(pos().enPassantSquare, E3);
     EXPECT_EQ(pos().halfMoveClock, 0);
     UINT64 expected = ~key ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^ zobristKeys[0][E3];
     EXPECT_EQ(pos().hashValue, expected);
-    playMove(thread.get(), parseMove("g8f6"));
+    playMove(thread.get(), parseMoveText("g8f6"));
     EXPECT_EQ(pos().halfMoveClock, 1);
     EXPECT_EQ(pos().enPassantSquare, -1);
     expected = ~expected ^ zobristKeys[0][E3] ^ zobristKeys[BLACK_KNIGHT][G8] ^ zobristKeys[BLACK_KNIGHT][F6];
     EXPECT_EQ(pos().hashValue, expected);
     // A double step sets the square even when no pawn can take.
     setup("4k3/8/8/8/8/8/P7/4K3 w - - 0 1");
-    playMove(thread.get(), parseMove("a2a4"));
+    playMove(thread.get(), parseMoveText("a2a4"));
     EXPECT_EQ(pos().enPassantSquare, A3);
 }
 
 TEST_F(MakeMove, CastlingShortUpdatesRightsRookAndClock)
 {
     setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 12 40");
-    EXPECT_EQ(playMove(thread.get(), parseMove("e1g1")), 0);
+    EXPECT_EQ(playMove(thread.get(), parseMoveText("e1g1")), 0);
     EXPECT_EQ(pos().castlingRights, BLACK_SHORT | BLACK_LONG);
     EXPECT_EQ(pos().board[F1], WHITE_ROOK);
     EXPECT_EQ(pos().board[H1], NO_PIECE);
@@ -230,7 +219,7 @@ TEST_F(MakeMove, CastlingThroughAttackedSquaresIsReported)
     for (const auto& c : cases) {
         setup(c.fen);
         const Position start = pos();
-        EXPECT_EQ(playMove(thread.get(), parseMove(c.move)), c.result) << c.fen << " " << c.move;
+        EXPECT_EQ(playMove(thread.get(), parseMoveText(c.move)), c.result) << c.fen << " " << c.move;
         expectMatchesRecalculation(pos(), c.fen);
         unmakeMove(thread.get());
         expectSamePosition(pos(), start, c.fen);
@@ -240,7 +229,7 @@ TEST_F(MakeMove, CastlingThroughAttackedSquaresIsReported)
 TEST_F(MakeMove, RookCaptureOnCornerRemovesRight)
 {
     setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    playMove(thread.get(), parseMove("h1h8"));
+    playMove(thread.get(), parseMoveText("h1h8"));
     EXPECT_EQ(pos().castlingRights, WHITE_LONG | BLACK_LONG);
     EXPECT_EQ(pos().halfMoveClock, 0);
     expectMatchesRecalculation(pos(), "h1h8");

@@ -2,17 +2,17 @@
 // attack tables by a random search over sparse 64-bit numbers, and prints them
 // as C++ arrays to paste into board/bitboard.cpp. A fixed seed makes the
 // output reproducible. Run once; the engine never searches at run time.
-#include <cstdint>
+#include <bit>
 #include <cstdio>
 #include <vector>
 
+#include "board/bitboard.h"
+
 namespace {
 
-using U64 = std::uint64_t;
+UINT64 rngState = 0x6D61676963ULL;
 
-U64 rngState = 0x6D61676963ULL;
-
-U64 nextRandom()
+UINT64 nextRandom()
 {
     // xorshift64*
     rngState ^= rngState >> 12;
@@ -21,21 +21,21 @@ U64 nextRandom()
     return rngState * 0x2545F4914F6CDD1DULL;
 }
 
-U64 sparseRandom() { return nextRandom() & nextRandom() & nextRandom(); }
+UINT64 sparseRandom() { return nextRandom() & nextRandom() & nextRandom(); }
 
-U64 rayAttacks(int square, U64 occupied, bool rook)
+UINT64 rayAttacks(int square, UINT64 occupied, bool rook)
 {
     static const int rookSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     static const int bishopSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     const int (*steps)[2] = rook ? rookSteps : bishopSteps;
-    U64 result = 0;
+    UINT64 result = 0;
     for (int d = 0; d < 4; ++d) {
         int f = square & 7, r = square >> 3;
         for (;;) {
             f += steps[d][0];
             r += steps[d][1];
             if (f < 0 || f > 7 || r < 0 || r > 7) break;
-            U64 bit = 1ULL << (f + 8 * r);
+            UINT64 bit = 1ULL << (f + 8 * r);
             result |= bit;
             if (occupied & bit) break;
         }
@@ -43,33 +43,32 @@ U64 rayAttacks(int square, U64 occupied, bool rook)
     return result;
 }
 
-U64 relevantMask(int square, bool rook)
+UINT64 relevantMask(int square, bool rook)
 {
-    U64 edges = 0;
-    int f = square & 7, r = square >> 3;
-    if (f != 0) edges |= 0x0101010101010101ULL;
-    if (f != 7) edges |= 0x8080808080808080ULL;
-    if (r != 0) edges |= 0xFFULL;
-    if (r != 7) edges |= 0xFF00000000000000ULL;
+    UINT64 edges = 0;
+    if (fileOf(square) != 0) edges |= fileMask[0];
+    if (fileOf(square) != 7) edges |= fileMask[7];
+    if (rankOf(square) != 0) edges |= rankMask[0];
+    if (rankOf(square) != 7) edges |= rankMask[7];
     return rayAttacks(square, 0, rook) & ~edges;
 }
 
-U64 findMagic(int square, bool rook)
+UINT64 findMagic(int square, bool rook)
 {
-    const int shift = rook ? 52 : 55;
-    const U64 mask = relevantMask(square, rook);
-    std::vector<U64> occupancies, attacks;
-    U64 subset = 0;
+    const int shift = rook ? ROOK_MAGIC_SHIFT : BISHOP_MAGIC_SHIFT;
+    const UINT64 mask = relevantMask(square, rook);
+    std::vector<UINT64> occupancies, attacks;
+    UINT64 subset = 0;
     do {  // every subset of the mask (carry-rippler)
         occupancies.push_back(subset);
         attacks.push_back(rayAttacks(square, subset, rook));
         subset = (subset - mask) & mask;
     } while (subset != 0);
-    std::vector<U64> table(size_t(1) << (64 - shift));
+    std::vector<UINT64> table(size_t(1) << (64 - shift));
     std::vector<int> stamp(table.size(), -1);
     for (int attempt = 0;; ++attempt) {
-        const U64 magic = sparseRandom();
-        if (__builtin_popcountll((mask * magic) >> 56) < 6) continue;
+        const UINT64 magic = sparseRandom();
+        if (std::popcount((mask * magic) >> 56) < 6) continue;
         bool ok = true;
         for (size_t i = 0; i < occupancies.size() && ok; ++i) {
             const size_t index = size_t((occupancies[i] * magic) >> shift);
