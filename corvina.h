@@ -336,7 +336,7 @@ struct SearchThread {
 };
 
 // ===========================================================================
-// Move picker (owned by the board-moves developer)
+// Move picker
 // ===========================================================================
 
 // Capacities of a picker: a list holds at most MAX_PICKER_MOVES moves (moves
