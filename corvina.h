@@ -216,7 +216,7 @@ constexpr ZobristTable buildZobristKeys()
 inline constexpr ZobristTable zobristKeys = buildZobristKeys();
 
 // ===========================================================================
-// Search records (owned by the search developer)
+// Search records
 // ===========================================================================
 
 constexpr int MAX_THREADS = 4;
@@ -234,7 +234,6 @@ extern int historyPieceBase[16];
 struct PlyRecord {
     std::uint32_t killers[4];
     int moveMade;
-    int moveHistoryIndex;
     std::uint8_t givesCheck;
     int capturedPiece;
     int restorePiece;
@@ -252,7 +251,6 @@ struct PlyRecord {
     PackedScore pstScoreBefore;
     int staticEval;
     std::uint8_t staticEvalValid;
-    std::uint8_t quietMove;
 };
 
 struct PVLine {

@@ -162,7 +162,7 @@ void setNumberOfThreads(int n)
 
 UINT64 totalNodeCount()
 {
-    const int count = numberOfThreads;
+    const int count = activeThreadCount.load(std::memory_order_relaxed);
     UINT64 nodes = 0;
     for (int i = 0; i < count; ++i) nodes += loadRelaxed(searchThreads[i].nodeCount);
     return nodes;

@@ -123,14 +123,14 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
         const UINT64 d = e->data.load(std::memory_order_relaxed);
         const UINT64 check = e->keyCheck.load(std::memory_order_relaxed);
         if ((check ^ d) == key) {
-            if ((dataGeneration(d) & 0xFF) != g) table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+            if (dataGeneration(d) != g) table->usedEntries.fetch_add(1, std::memory_order_relaxed);
             const UINT64 data = noMove ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
                                        : packHashData(score, depth, depth, move, int(g), bound);
             e->keyCheck.store(key ^ data, std::memory_order_relaxed);
             e->data.store(data, std::memory_order_relaxed);
             return;
         }
-        const int value = int((g - dataGeneration(d)) & 15) * 256 - int(dataDepth(d) & 0xFF);
+        const int value = int((g - dataGeneration(d)) & 15) * 256 - int(dataDepth(d));
         if (value > bestValue) {
             bestValue = value;
             victim = i;
@@ -138,7 +138,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
     }
     HashEntry* e = bucket + victim;
     const UINT64 old = e->data.load(std::memory_order_relaxed);
-    if (e->keyCheck.load(std::memory_order_relaxed) == 0 || (dataGeneration(old) & 0xFF) != g)
+    if (e->keyCheck.load(std::memory_order_relaxed) == 0 || dataGeneration(old) != g)
         table->usedEntries.fetch_add(1, std::memory_order_relaxed);
     const UINT64 data = packHashData(score, depth, noMove ? 128 : depth, move, int(g), bound);
     e->keyCheck.store(key ^ data, std::memory_order_relaxed);

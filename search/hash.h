@@ -37,12 +37,13 @@ constexpr UINT64 packHashData(int score, int depth, int moveDepth, int move, int
            UINT64(std::uint8_t(bound)) << 56;
 }
 
-// Field accessors of a data word; callers keep the low bits the field uses.
-constexpr std::uint32_t dataScore(UINT64 data) { return std::uint32_t(data); }
-constexpr std::uint32_t dataDepth(UINT64 data) { return std::uint32_t(data >> 16); }
-constexpr std::uint32_t dataMoveDepth(UINT64 data) { return std::uint32_t(data >> 24); }
-constexpr std::uint32_t dataMove(UINT64 data) { return std::uint32_t(data >> 32); }
-constexpr std::uint32_t dataGeneration(UINT64 data) { return std::uint32_t(data >> 48); }
+// Field accessors of a data word: the field's bits, unsigned (score and
+// depth are signed 16- and 8-bit fields: cast them).
+constexpr std::uint32_t dataScore(UINT64 data) { return std::uint32_t(data & 0xFFFF); }
+constexpr std::uint32_t dataDepth(UINT64 data) { return std::uint32_t((data >> 16) & 0xFF); }
+constexpr std::uint32_t dataMoveDepth(UINT64 data) { return std::uint32_t((data >> 24) & 0xFF); }
+constexpr std::uint32_t dataMove(UINT64 data) { return std::uint32_t((data >> 32) & 0xFFFF); }
+constexpr std::uint32_t dataGeneration(UINT64 data) { return std::uint32_t((data >> 48) & 0xFF); }
 constexpr std::uint32_t dataBound(UINT64 data) { return std::uint32_t(data >> 56); }
 
 inline UINT64 entryData(const HashEntry* e) { return e->data.load(std::memory_order_relaxed); }
@@ -81,7 +82,7 @@ inline HashEntry* ttProbeEntry(TranspositionTable* table, UINT64 key, UINT64* da
         const UINT64 d = e->data.load(std::memory_order_relaxed);
         if ((e->keyCheck.load(std::memory_order_relaxed) ^ d) != key) continue;
         const UINT64 g = tableGeneration(table);
-        if ((dataGeneration(d) & 0xFF) != g) {
+        if (dataGeneration(d) != g) {
             const UINT64 refreshed = (d & ~(UINT64(0xFF) << 48)) | g << 48;
             e->keyCheck.store(key ^ refreshed, std::memory_order_relaxed);
             e->data.store(refreshed, std::memory_order_relaxed);

@@ -1,11 +1,9 @@
 #include "search/iterative_deepening.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "board/legality.h"
 #include "board/make_move.h"
-#include "board/move_generation.h"
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/time_tools.h"
@@ -13,11 +11,6 @@
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/search.h"
-
-static inline void sendEvent(SearchThread* thread, int event)
-{
-    if (thread->eventHandler != nullptr) thread->eventHandler(event, thread);
-}
 
 static inline bool isRunning(SearchThread* thread)
 {
@@ -33,9 +26,9 @@ static std::int64_t readCpuMillis()
 
 void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLine* childPv)
 {
-    // A stopped search keeps its last result; but iteration 1 always runs to
-    // its end, so its results stand, and a search never ends without a move.
-    if (!isRunning(thread) && thread->iterationDepth > 1 &&
+    // A stopped search keeps its last result; iteration 1's results stand,
+    // and a search never ends without a move.
+    if (searchStopped(thread) &&
         std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
         return;
     *rootEntry = Move(toPackedMove(*rootEntry)) | Move(std::uint16_t(score)) << 16;
@@ -46,7 +39,7 @@ void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLi
         thread->easyMove = 0;
         thread->bestMoveChanged = 1;
     }
-    sendEvent(thread, NEW_PV);
+    sendSearchEvent(thread, NEW_PV);
 }
 
 int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int alpha, int depth, int guess)
@@ -65,7 +58,7 @@ int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int
             return r;
         }
         // A stopped search returns 0 at once; widening again would loop.
-        if (!isRunning(thread) && thread->iterationDepth > 1) return r;
+        if (searchStopped(thread)) return r;
         if (++fails >= 5) {
             lo = -MATE_SCORE;
             hi = MATE_SCORE;
@@ -85,7 +78,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         clearPawnHashTable(thread->pawnHashTable);
         clearKingShelterCache(thread->kingShelterCache);
     }
-    std::memset(thread->historyTable->counters, 0, sizeof(thread->historyTable->counters));
+    clearHistory(thread);
     std::fill(std::begin(thread->historyTried->counters), std::end(thread->historyTried->counters), 1);
     std::fill(std::begin(thread->historySuccess->counters), std::end(thread->historySuccess->counters), 1);
 
@@ -121,21 +114,16 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         for (int i = 0; i < rootList.count; ++i) setMoveScore(&rootList.moves[i], -MATE_SCORE - 1 - i);
         storeRelaxed(thread->scoreDropping, 0);
         thread->selDepth = l;
-        {
-            EvalInfo info;
-            thread->plyRecords[0].staticEval =
-                evaluate(position, &info, thread->pawnHashTable, thread->kingShelterCache);
-            thread->plyRecords[0].staticEvalValid = 1;
-        }
+        thread->plyRecords[0].staticEvalValid = 0;
+        cachedStaticEval(thread, 0);
 
         for (int i = 0; i < rootList.count; ++i) {
             Move* const entry = &rootList.moves[i];
             const Move move = *entry;
             thread->currentMoveNumber = i + 1;
             thread->currentMove = int(move);
-            thread->plyRecords[0].moveHistoryIndex = historyIndex(move, position);
             makeMove(thread, move);
-            sendEvent(thread, ROOT_MOVE);
+            sendSearchEvent(thread, ROOT_MOVE);
             const bool givesCheck = !isNotInCheck(*position);
             thread->plyRecords[0].givesCheck = givesCheck;
             const int depth = 2 * l + (givesCheck ? 2 : 0);
@@ -156,7 +144,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
                 }
             }
             unmakeMove(thread);
-            if (!isRunning(thread) && thread->iterationDepth > 1) break;
+            if (searchStopped(thread)) break;
             if (a > w || l == 1) setMoveScore(entry, a);
             if (a > w) {
                 w = a;
@@ -224,7 +212,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
     storeRelaxed(thread->state, THREAD_STOPPING);
     advanceGeneration(thread->transpositionTable);
     thread->endCpuTime = readCpuMillis();
-    sendEvent(thread, SEARCH_FINISHED);
+    sendSearchEvent(thread, SEARCH_FINISHED);
     storeRelaxed(thread->nodeCount, snapshot);
     return loadRelaxed(thread->bestMove);
 }

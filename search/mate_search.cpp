@@ -31,25 +31,7 @@ static void pollMateStop(SearchThread* thread)
 {
     thread->lastPollTime = getTimeMillis();
     if (loadRelaxed(thread->terminate)) storeRelaxed(thread->state, THREAD_STOPPING);
-    const int count = pollCounter.fetch_add(1, std::memory_order_relaxed);
-    if (count % 10 == 0 && thread->eventHandler != nullptr) thread->eventHandler(SEARCH_STATUS, thread);
-}
-
-static inline void countMateNode(SearchThread* thread)
-{
-    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
-    storeRelaxed(thread->nodeCount, nodes);
-    if ((nodes & (POLL_INTERVAL - 1)) == 0) pollMateStop(thread);
-}
-
-// Makes the move; false (with the move taken back) when it was not legal.
-static inline bool makeLegalMove(SearchThread* thread, Move move)
-{
-    if (makeMove(thread, move) != 0 || !isLegalPosition(thread->position)) {
-        unmakeMove(thread);
-        return false;
-    }
-    return true;
+    countStatusPoll(thread);
 }
 
 bool hasEvasion(const Position& position)
@@ -164,13 +146,6 @@ static Move nextCheckCandidate(CheckCandidates* c, const Position* position)
     return NO_MOVE;
 }
 
-static inline bool isQuietMove(const Position* position, Move move)
-{
-    const Square to = getTo(move);
-    if (position->board[to] != NO_PIECE || getPromotion(move) != 0) return false;
-    return !(to == position->enPassantSquare && pieceType(position->board[getFrom(move)]) == PAWN);
-}
-
 int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int pliesLeft, PVLine* pvOut)
 {
     Position* const position = &thread->position;
@@ -185,23 +160,22 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     Move tableMove = NO_MOVE;
     UINT64 data;
     if (ttProbeEntry(thread->transpositionTable, position->hashValue, &data) != nullptr) {
-        const Move move = dataMove(data) & 0xFFFF;
+        const Move move = dataMove(data);
         if (move != NO_MOVE && isPseudoLegal(*position, move)) {
             tableMove = move;
             pvOut->moves[0] = toPackedMove(move);
             pvOut->length = 1;
         }
-        if (pliesLeft <= int(std::int8_t(dataDepth(data) & 0xFF))) {
-            const int s = scoreFromTable(int(std::int16_t(dataScore(data) & 0xFFFF)), ply);
-            const int bound = int(dataBound(data) & 0xFF);
+        if (pliesLeft <= int(std::int8_t(dataDepth(data)))) {
+            const int s = scoreFromTable(int(std::int16_t(dataScore(data))), ply);
+            const int bound = int(dataBound(data));
             if (bound == BOUND_EXACT || (bound == BOUND_UPPER && s <= alpha) || (bound == BOUND_LOWER && s >= beta))
                 return s;
         }
     }
 
     PlyRecord* const record = &thread->plyRecords[ply];
-    record->killers[2] = ply >= 2 ? thread->plyRecords[ply - 2].killers[0] : NO_MOVE;
-    record->killers[3] = ply >= 2 ? thread->plyRecords[ply - 2].killers[1] : NO_MOVE;
+    inheritKillers(thread, ply);
 
     CheckCandidates candidates;
     if (pliesLeft == 1)
@@ -216,7 +190,7 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     Move move;
     while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
            NO_MOVE) {
-        countMateNode(thread);
+        countNode<pollMateStop>(thread);
         if (isStopped(thread)) return 0;
         if (!makeLegalMove(thread, move)) continue;
         int v;
@@ -250,7 +224,7 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     if (!searched) best = inCheck ? ply - MATE_SCORE : thread->drawScore[position->activeColor];
 
     if (bestMove != NO_MOVE && isQuietMove(position, bestMove)) {
-        updateKillers(record, std::uint32_t(toPackedMove(bestMove)) | std::uint32_t(position->board[getFrom(bestMove)]) << 16);
+        updateKillers(record, bestMove, position);
         std::uint16_t& h = thread->historyTable->counters[historyIndex(bestMove, position)];
         h = std::uint16_t(h + pliesLeft * pliesLeft);
         if (h > 16384) halveMateHistory(thread);
@@ -290,7 +264,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
     Move move;
     while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
            NO_MOVE) {
-        countMateNode(thread);
+        countNode<pollMateStop>(thread);
         if (isStopped(thread)) break;
         if (!makeLegalMove(thread, move)) continue;
         if (pliesLeft == 1 && isNotInCheck(*position)) {
@@ -318,7 +292,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
                     bestMateEntry = entry;
                     bestMatePv = thread->pv;
                 }
-                if (thread->eventHandler != nullptr) thread->eventHandler(NEW_PV, thread);
+                sendSearchEvent(thread, NEW_PV);
             }
         }
     }
@@ -371,7 +345,7 @@ void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
             thread->pvScore = getMoveScore(bestMateEntry);
         }
     }
-    if (thread->eventHandler != nullptr) thread->eventHandler(SEARCH_FINISHED, thread);
+    sendSearchEvent(thread, SEARCH_FINISHED);
 
     // Its "no mate" bounds (score 0) and the mated scores of attackers that
     // had no checking evasion only hold for this search: a normal search

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "board/bitboard.h"
+#include "board/move_generation.h"
 #include "board/position.h"
 #include "board/see.h"
 
@@ -24,41 +25,16 @@ void initializeReductionTables()
         }
 }
 
-// Men of the side pinned to its king by enemy sliders (empty-board rays).
-static Bitboard pinnedMen(const Position* position, Color side)
-{
-    const Color enemy = getOpponent(side);
-    const Square king = position->kingSquare[side];
-    const Bitboard queens = position->pieceBitboards[WHITE_QUEEN + enemy];
-    Bitboard pinners = (getRookAttacks(king, 0) & (position->pieceBitboards[WHITE_ROOK + enemy] | queens)) |
-                       (getBishopAttacks(king, 0) & (position->pieceBitboards[WHITE_BISHOP + enemy] | queens));
-    Bitboard pinned = 0;
-    while (pinners) {
-        const Square pinner = popHighestSquare(&pinners);
-        const Bitboard between = squaresBetween[pinner][king];
-        if (between & position->colorPieces[enemy]) continue;
-        const Bitboard own = between & position->colorPieces[side];
-        if (own != 0 && (own & (own - 1)) == 0) pinned |= own;
-    }
-    return pinned;
-}
-
 int countSafeMobility(const Position* position, Color side)
 {
     const Bitboard occupied = position->allPieces;
     const Bitboard notOwn = ~position->colorPieces[side];
-    Bitboard pieces = getNonPawnPieces(position, side) & ~pinnedMen(position, side);
+    // Men pinned to the king by enemy sliders do not count.
+    Bitboard pieces = getNonPawnPieces(position, side) & ~getPinnedPieces(position, getOpponent(side));
     int sum = 0;
     while (pieces) {
         const Square s = popHighestSquare(&pieces);
-        Bitboard targets;
-        switch (position->board[s] & 0xE) {
-        case QUEEN: targets = getQueenAttacks(s, occupied); break;
-        case ROOK: targets = getRookAttacks(s, occupied); break;
-        case BISHOP: targets = getBishopAttacks(s, occupied); break;
-        default: targets = pieceAttacks[KNIGHT][s]; break;
-        }
-        sum += countSquares(targets & notOwn);
+        sum += countSquares(getPieceAttacks(s, position->board[s], occupied) & notOwn);
         if (sum >= 6) break;
     }
     return sum;

@@ -1,12 +1,10 @@
+#include "search/search.h"
+
 #include "board/bitboard.h"
 #include "board/legality.h"
-#include "board/make_move.h"
 #include "board/move_picker.h"
-#include "search/coordination.h"
 #include "search/evaluation.h"
 #include "search/pruning.h"
-#include "search/search.h"
-#include "search/time_allocation.h"
 
 int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool pvNode, PVLine* pvOut)
 {
@@ -15,16 +13,10 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
     PlyRecord* const record = &thread->plyRecords[ply];
     const bool inCheck = thread->plyRecords[ply - 1].givesCheck != 0;
     record->staticEvalValid = 0;
-    record->quietMove = 0;
     pvOut->length = 0;
 
-    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
-    storeRelaxed(thread->nodeCount, nodes);
-    if ((nodes & (POLL_INTERVAL - 1)) == 0) pollTime(thread);
-
-    if (loadRelaxed(thread->terminate) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
-        storeRelaxed(thread->state, THREAD_STOPPING);
-    if (loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1) return 0;
+    countNode(thread);
+    if (mustStop(thread)) return 0;
 
     Position* const position = &thread->position;
     const Color side = position->activeColor;
@@ -90,14 +82,11 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
             }
         }
 
-        if (makeMove(thread, move) != 0 || !isLegalPosition(*position)) {
-            unmakeMove(thread);
-            continue;
-        }
+        if (!makeLegalMove(thread, move)) continue;
         record->givesCheck = !isNotInCheck(*position);
         const int v = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
         unmakeMove(thread);
-        if (loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1) return 0;
+        if (searchStopped(thread)) return 0;
         if (v > best) {
             best = v;
             if (hasHandler) updatePv(&localPv, pvOut, move);

@@ -49,28 +49,6 @@ bool isKingPawnEnding(const Position* position)
     return position->enPassantSquare == NO_SQUARE;
 }
 
-// The node count after one more node; polls the clock every POLL_INTERVAL.
-static inline void countNode(SearchThread* thread)
-{
-    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
-    storeRelaxed(thread->nodeCount, nodes);
-    if ((nodes & (POLL_INTERVAL - 1)) == 0) pollTime(thread);
-}
-
-// True when the node must unwind: a stop request turns into the stopping
-// state once the thread has a root move to report.
-static inline bool mustStop(SearchThread* thread)
-{
-    if (loadRelaxed(thread->terminate) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
-        storeRelaxed(thread->state, THREAD_STOPPING);
-    return loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1;
-}
-
-static inline bool stoppedAfterMove(SearchThread* thread)
-{
-    return loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1;
-}
-
 static inline bool hasPawnOnSeventh(const Position* position)
 {
     const Color side = position->activeColor;
@@ -87,24 +65,15 @@ static inline bool isCastlingMove(const Position* position, Move move)
     return (position->board[getFrom(move)] & 0xE) == KING && squareDistance[getFrom(move)][getTo(move)] == 2;
 }
 
-static inline bool isQuietMove(const Position* position, Move move)
-{
-    const Square to = getTo(move);
-    if (position->board[to] != NO_PIECE || getPromotion(move) != 0) return false;
-    return !(to == position->enPassantSquare && (position->board[getFrom(move)] & 0xE) == PAWN);
-}
-
 int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag,
            PVLine* pvOut, int excludedMove)
 {
-    // 1. Entry bookkeeping.
     int best = -MATE_SCORE;
     Move bestMove = NO_MOVE;
     const int alphaAtEntry = alpha;
     PlyRecord* const record = &thread->plyRecords[ply];
     const PlyRecord* const previous = &thread->plyRecords[ply - 1];
     record->staticEvalValid = 0;
-    record->quietMove = 0;
     if (ply + 1 > thread->selDepth) thread->selDepth = ply + 1;
     pvOut->length = 0;
 
@@ -137,7 +106,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
             return 0;
     }
 
-    // 8. Table probe.
+    // Table probe.
     Move tableMove = NO_MOVE;
     HashEntry* tableEntry = nullptr;
     bool singularCandidate = false;
@@ -157,20 +126,20 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
             }
             if (!pvNode && depth <= 2 * tableDepth - 6 && !internalSearch) {
                 const int s = scoreFromTable(int(std::int16_t(dataScore(data))), ply);
-                const int bound = int(dataBound(data) & 0xFF);
+                const int bound = int(dataBound(data));
                 if (bound == BOUND_EXACT) return s;
                 if (bound == BOUND_UPPER && s <= alpha) return s <= -MATE_BOUND ? alpha : s;
                 if (bound == BOUND_LOWER && s >= beta) return s >= MATE_BOUND ? beta : s;
             }
             if (depth >= (pvNode ? 12 : 16) && excludedMove == int(NO_MOVE) && tableMove != NO_MOVE &&
-                (dataBound(data) & 0xFF) == BOUND_LOWER && 2 * tableDepth - 6 >= depth - 6)
+                dataBound(data) == BOUND_LOWER && 2 * tableDepth - 6 >= depth - 6)
                 singularCandidate = true;
         }
     }
 
     if (ply >= 64) return cachedStaticEval(thread, ply);
 
-    // 10. Mate distance.
+    // Mate distance.
     if (alpha < ply - MATE_SCORE && !inCheck) {
         alpha = ply - MATE_SCORE;
         if (alpha >= beta) return alpha;
@@ -189,7 +158,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     Move threatMove = NO_MOVE;
     bool skipThreatReturn = false;
 
-    // 12. Razoring.
+    // Razoring.
     if (!pvNode && plies <= 3 && previous->moveMade != 0 && !inCheck && tableMove == NO_MOVE &&
         excludedMove == int(NO_MOVE) && alpha > -MATE_BOUND && beta < MATE_BOUND && !hasPawnOnSeventh(position)) {
         const int t = alpha - razorMargin[plies];
@@ -224,7 +193,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
     }
 
-    // 13. Internal iterative deepening.
+    // Internal iterative deepening.
     if (tableMove == NO_MOVE && depth >= (pvNode ? 6 : 14) &&
         (pvNode || (!inCheck && cachedStaticEval(thread, ply) >= beta - 100))) {
         search(thread, alpha, beta, ply, pvNode ? depth - 4 : depth / 2, pvNode, false, &localPv,
@@ -232,14 +201,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         if (localPv.length > 0 && isPseudoLegal(*position, localPv.moves[0])) tableMove = localPv.moves[0];
     }
 
-    // 14. Killers of two plies up.
-    if (ply >= 2) {
-        record->killers[2] = thread->plyRecords[ply - 2].killers[0];
-        record->killers[3] = thread->plyRecords[ply - 2].killers[1];
-    } else {
-        record->killers[2] = NO_MOVE;
-        record->killers[3] = NO_MOVE;
-    }
+    inheritKillers(thread, ply);
 
     MovePicker picker;
     initSearchPicker(&picker, position, record, thread->historyTable, tableMove, inCheck);
@@ -256,12 +218,9 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         const Square from = getFrom(move), to = getTo(move);
         const Piece mover = position->board[from];
         const Piece victim = position->board[to];
-        const bool isPawn = (mover & 0xE) == PAWN;
-        const bool enPassant = isPawn && to == position->enPassantSquare;
-        const bool quiet = victim == NO_PIECE && getPromotion(move) == 0 && !enPassant;
+        const bool isPawn = pieceType(mover) == PAWN;
+        const bool quiet = isQuietMove(position, move);
         const int index = historyIndex(move, position);
-        record->moveHistoryIndex = index;
-        record->quietMove = quiet;
         const bool pieceCapture = victim != NO_PIECE && (victim & 0xE) != PAWN;
         const bool recapture = lastMoveReal && to == lastTo &&
                                (previous->capturedPiece != NO_PIECE ||
@@ -282,10 +241,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                 continue;
         }
 
-        if (makeMove(thread, move) != 0 || !isLegalPosition(*position)) {
-            unmakeMove(thread);
-            continue;
-        }
+        if (!makeLegalMove(thread, move)) continue;
         const bool givesCheck = !isNotInCheck(*position);
         record->givesCheck = givesCheck;
 
@@ -321,8 +277,6 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                     const int v = search(thread, t - 1, t, ply, depth / 2, false, false, &singularPv,
                                          int(toPackedMove(tableMove)));
                     makeMove(thread, move);
-                    record->moveHistoryIndex = index;
-                    record->quietMove = quiet;
                     record->givesCheck = givesCheck;
                     if (v < t) e = 2;
                 }
@@ -360,7 +314,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
             const int h = thread->historyTable->counters[index];
             thread->historyTable->counters[index] = std::uint16_t(h - depth * h / 256);
         }
-        if (stoppedAfterMove(thread)) return 0;
+        if (searchStopped(thread)) return 0;
         if (v > best) {
             best = v;
             if (hasHandler) updatePv(&localPv, pvOut, move);
@@ -382,7 +336,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         const int index = historyIndex(bestMove, position);
         const int h = thread->historyTable->counters[index];
         thread->historyTable->counters[index] = std::uint16_t(h + depth * (16384 - h) / 256);
-        updateKillers(record, std::uint32_t(toPackedMove(bestMove)) | std::uint32_t(position->board[getFrom(bestMove)]) << 16);
+        updateKillers(record, bestMove, position);
         if (best >= beta) {
             for (int i = 0; i < quietSearched; ++i) {
                 std::uint16_t& tried = thread->historyTried->counters[quietList[i]];

@@ -3,7 +3,11 @@
 
 // The principal-variation alpha-beta search of the nodes below the root and
 // the quiescence search at its leaves.
+#include "board/legality.h"
+#include "board/make_move.h"
 #include "corvina.h"
+#include "search/coordination.h"
+#include "search/time_allocation.h"
 
 // Module start-up; called once by initializeProgram: the reduction tables.
 void initializeSearch();
@@ -28,12 +32,72 @@ inline void updatePv(const PVLine* child, PVLine* pv, Move move)
     pv->length = length + 1;
 }
 
-inline void updateKillers(PlyRecord* record, std::uint32_t killer)
+// A quiet move that raised alpha becomes the first killer: its packed move
+// and the moving piece, so that a killer is only tried with that piece.
+inline void updateKillers(PlyRecord* record, Move move, const Position* position)
 {
+    const std::uint32_t killer = std::uint32_t(toPackedMove(move)) | std::uint32_t(position->board[getFrom(move)]) << 16;
     if (killer != record->killers[0]) {
         record->killers[1] = record->killers[0];
         record->killers[0] = killer;
     }
+}
+
+// The killers of two plies up are tried as the node's third and fourth.
+inline void inheritKillers(SearchThread* thread, int ply)
+{
+    PlyRecord* const record = &thread->plyRecords[ply];
+    record->killers[2] = ply >= 2 ? thread->plyRecords[ply - 2].killers[0] : NO_MOVE;
+    record->killers[3] = ply >= 2 ? thread->plyRecords[ply - 2].killers[1] : NO_MOVE;
+}
+
+// No capture, no promotion, no en-passant capture.
+inline bool isQuietMove(const Position* position, Move move)
+{
+    const Square to = getTo(move);
+    if (position->board[to] != NO_PIECE || getPromotion(move) != 0) return false;
+    return !(to == position->enPassantSquare && pieceType(position->board[getFrom(move)]) == PAWN);
+}
+
+// Makes the move; false (with the move taken back) when it was not legal.
+inline bool makeLegalMove(SearchThread* thread, Move move)
+{
+    if (makeMove(thread, move) != 0 || !isLegalPosition(thread->position)) {
+        unmakeMove(thread);
+        return false;
+    }
+    return true;
+}
+
+// One more node; every POLL_INTERVAL nodes the poll given runs (the clock's
+// by default).
+template <void (*poll)(SearchThread*) = pollTime>
+inline void countNode(SearchThread* thread)
+{
+    const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
+    storeRelaxed(thread->nodeCount, nodes);
+    if ((nodes & (POLL_INTERVAL - 1)) == 0) poll(thread);
+}
+
+// The thread has stopped and its result stands: iteration 1 always runs to
+// its end, so that a search never ends without a move.
+inline bool searchStopped(SearchThread* thread)
+{
+    return loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1;
+}
+
+// True when the node must unwind: a stop request turns into the stopping
+// state once the thread has a root move to report.
+inline bool mustStop(SearchThread* thread)
+{
+    if (loadRelaxed(thread->terminate) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
+        storeRelaxed(thread->state, THREAD_STOPPING);
+    return searchStopped(thread);
+}
+
+inline void sendSearchEvent(SearchThread* thread, int event)
+{
+    if (thread->eventHandler != nullptr) thread->eventHandler(event, thread);
 }
 
 void ageHistoryCounts(SearchThread* thread);

@@ -50,6 +50,11 @@ void pollTime(SearchThread* thread)
     if (thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime &&
         loadRelaxed(thread->state) == THREAD_RUNNING && loadRelaxed(thread->ponder) == 0)
         storeRelaxed(thread->state, THREAD_STOPPING);
+    countStatusPoll(thread);
+}
+
+void countStatusPoll(SearchThread* thread)
+{
     const int count = pollCounter.fetch_add(1, std::memory_order_relaxed);
     if (count % 10 == 0 && thread->eventHandler != nullptr) thread->eventHandler(SEARCH_STATUS, thread);
 }

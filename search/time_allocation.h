@@ -31,5 +31,7 @@ constexpr UINT64 POLL_INTERVAL = 65536;
 // The time poll: stops the thread at its hard limit and sends the periodic
 // status report.
 void pollTime(SearchThread* thread);
+// Counts one poll of any thread; every tenth sends the status report.
+void countStatusPoll(SearchThread* thread);
 
 #endif
