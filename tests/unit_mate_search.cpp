@@ -17,20 +17,15 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
-#include "frontend/search_output.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/mate_search.h"
+#include "tests/perft.h"
 #include "tests/search_test_support.h"
 
 namespace {
 
-std::string moveText(Move move)
-{
-    char text[8];
-    formatMove(move, text);
-    return text;
-}
+using perft::moveText;
 
 // A forced-mate solver that shares nothing with the mate search but the legal
 // move list: plain minimax over every legal move, memoised per position.

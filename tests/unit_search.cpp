@@ -8,28 +8,13 @@
 #include "search/hash.h"
 #include "search/pruning.h"
 #include "search/search.h"
+#include "tests/perft.h"
 #include "tests/search_test_support.h"
 
 namespace {
 
+using perft::moveText;
 using search_test::searchToDepth;
-
-std::string moveText(Move m)
-{
-    std::string s;
-    s += char('a' + getFrom(m) % 8);
-    s += char('1' + getFrom(m) / 8);
-    s += char('a' + getTo(m) % 8);
-    s += char('1' + getTo(m) / 8);
-    switch (getPromotion(m)) {
-    case QUEEN: s += 'q'; break;
-    case ROOK: s += 'r'; break;
-    case BISHOP: s += 'b'; break;
-    case KNIGHT: s += 'n'; break;
-    default: break;
-    }
-    return s;
-}
 
 struct Tactic {
     const char* fen;
