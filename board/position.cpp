@@ -97,7 +97,6 @@ void recalculatePosition(Position* pos)
     if (!keepEp) pos->enPassantSquare = NO_SQUARE;
 
     UINT64 hash = 0, pawnHash = 0;
-    std::uint32_t pst = 0;
     for (Square s = 0; s < 64; ++s) {
         const Piece p = board[s];
         if (p == NO_PIECE) continue;
@@ -106,13 +105,12 @@ void recalculatePosition(Position* pos)
         pos->colorPieces[c] |= squareBit[s];
         pos->pieceBitboards[p] |= squareBit[s];
         if ((p & 0xE) == KING) pos->kingSquare[c] = s;
-        pst += c == WHITE ? std::uint32_t(pieceSquareTable[p][s]) : -std::uint32_t(pieceSquareTable[p][s]);
+        addPstScore(pieceSquareTable[p][s], pos, c);
         pos->materialCounts += std::uint32_t(materialCountIncrement[p]);
         pos->phaseWeight += phaseWeightOf[p];
         hash ^= zobristKeys[p][s];
         if ((p & 0xE) == PAWN) pawnHash ^= zobristKeys[p][s];
     }
-    pos->pstScore = PackedScore(pst);
     for (Color c = WHITE; c <= BLACK; ++c) {
         pos->pieceCount[c] = countSquares(pos->colorPieces[c]);
         pos->pawnCount[c] = countSquares(pos->pieceBitboards[WHITE_PAWN + c]);

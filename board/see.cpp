@@ -6,11 +6,6 @@
 
 namespace {
 
-Bitboard attackersOf(const Position* pos, Square to, Color c)
-{
-    return getAttackers(pos, to, c, pos->allPieces);
-}
-
 // Adds the sliders of both colours that the occupancy change made visible on
 // the lines given by the lookup result.
 inline void addRevealed(const Position* pos, Bitboard rays, Piece slider, Bitboard attackers[2])
@@ -88,7 +83,7 @@ int evaluateExchange(Position* pos, Move move)
     const Piece savedTarget = pos->board[to];
     if (pieceType(savedTarget) == KING) return 30000;
 
-    Bitboard attackers[2] = {attackersOf(pos, to, WHITE), attackersOf(pos, to, BLACK)};
+    Bitboard attackers[2] = {getAttackers(pos, to, WHITE, savedAll), getAttackers(pos, to, BLACK, savedAll)};
     const Color opponent = 1 - pieceColor(pos->board[from]);
     int result = playExchangeMove(pos, move, attackers);
     if (attackers[opponent] != 0) {
