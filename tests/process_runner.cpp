@@ -4,13 +4,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/engine_pipe.h"
+
 namespace {
+
+constexpr const char* TEST_DIRECTORY_PREFIX = "corvina-test-";
 
 void closeIfOpen(int* fd)
 {
@@ -36,45 +39,13 @@ void drain(int* fd, std::string* into)
 
 ProcessResult runProcess(const std::string& program, const ProcessOptions& options)
 {
-    // A child that exits before reading all its input must show up as a failed
-    // write, not kill the test.
-    signal(SIGPIPE, SIG_IGN);
-
     ProcessResult result;
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    ChildProcess child;
+    if (!startChild(child, program, options.arguments, options.workingDirectory, true)) {
         return result;
-    }
-    std::vector<std::string> argumentStrings{program};
-    argumentStrings.insert(argumentStrings.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argumentStrings) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child < 0) {
-        return result;
-    }
-    if (child == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-            close(fd);
-        }
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
-            _exit(126);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
     }
     result.started = true;
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    int inFd = in[1], outFd = out[0], errFd = err[0];
+    int inFd = child.input, outFd = child.output, errFd = child.error;
     fcntl(inFd, F_SETFL, O_NONBLOCK);
 
     size_t written = 0;
@@ -87,7 +58,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             result.timedOut = true;
-            kill(child, SIGKILL);
+            kill(child.pid, SIGKILL);
             break;
         }
         pollfd fds[3];
@@ -134,7 +105,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     closeIfOpen(&errFd);
 
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
@@ -144,16 +115,14 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     return result;
 }
 
-std::string makeTemporaryDirectory()
+std::string makeTestDirectory()
 {
-    char pattern[] = "/tmp/corvina-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made == nullptr ? std::string() : std::string(made);
+    return makeTemporaryDirectory(TEST_DIRECTORY_PREFIX);
 }
 
-void removeDirectory(const std::string& directory)
+void removeTestDirectory(const std::string& directory)
 {
-    if (directory.rfind("/tmp/corvina-test-", 0) == 0) {
+    if (directory.rfind(std::string("/tmp/") + TEST_DIRECTORY_PREFIX, 0) == 0) {
         const std::string command = "rm -rf '" + directory + "'";
         if (system(command.c_str()) != 0) {
             // Nothing to do: a leftover temp directory does no harm.

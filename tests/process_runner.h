@@ -1,8 +1,9 @@
 #ifndef CORVINA_TESTS_PROCESS_RUNNER_H
 #define CORVINA_TESTS_PROCESS_RUNNER_H
 
-// Starts the engine binary as a child process with pipes on its standard
-// streams, feeds it input and collects its output, with a time limit.
+// Runs the engine binary as a child process with pipes on its standard
+// streams, feeds it its whole input and collects its output, with a time
+// limit (for a dialogue line by line, see tools/engine_pipe.h).
 
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ struct ProcessOptions {
 
 ProcessResult runProcess(const std::string& program, const ProcessOptions& options);
 
-// A fresh directory under /tmp, removed with removeDirectory.
-std::string makeTemporaryDirectory();
-void removeDirectory(const std::string& directory);
+// A fresh directory under /tmp, removed with removeTestDirectory (which
+// removes nothing but such directories).
+std::string makeTestDirectory();
+void removeTestDirectory(const std::string& directory);
 
 #endif

@@ -64,10 +64,10 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        directory = makeTemporaryDirectory();
+        directory = makeTestDirectory();
         ASSERT_FALSE(directory.empty());
     }
-    void TearDown() override { removeDirectory(directory); }
+    void TearDown() override { removeTestDirectory(directory); }
 
     ProcessResult run(const std::vector<std::string>& arguments, const std::string& input, bool closeInput)
     {

@@ -44,58 +44,103 @@ inline void removeEngineDirectory(EnginePipe& engine)
     engine.ownDirectory = false;
 }
 
+// A child process with pipes on its standard streams; -1 where a stream is
+// not piped to us.
+struct ChildProcess {
+    pid_t pid = -1;
+    int input = -1;   // its standard input, written by us
+    int output = -1;  // its standard output
+    int error = -1;   // its standard error, when captured
+};
+
+// Starts program with its arguments in directory (empty: ours), its standard
+// input and output, and its standard error when captureError, on pipes. The
+// pipes are close-on-exec, so that a child started by another thread cannot
+// inherit them and keep an engine's input open. SIGPIPE is ignored from then
+// on: a child that stops reading shows up as a failed write. False when it
+// cannot be started.
+inline bool startChild(ChildProcess& child, const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& directory, bool captureError)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    auto closeAll = [&pipes] {
+        for (auto& ends : pipes)
+            for (int& fd : ends)
+                if (fd >= 0) {
+                    close(fd);
+                    fd = -1;
+                }
+    };
+    for (int stream = 0; stream < (captureError ? 3 : 2); ++stream) {
+        if (pipe2(pipes[stream], O_CLOEXEC) != 0) {
+            closeAll();
+            return false;
+        }
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        closeAll();
+        return false;
+    }
+    if (pid == 0) {
+        // The copies on 0, 1 and 2 stay open across exec, the originals close.
+        // A pipe end that already has its stream's number (the parent's stream
+        // was closed) only loses its close-on-exec flag.
+        auto attach = [](int fd, int stream) {
+            if (fd == stream) {
+                fcntl(fd, F_SETFD, 0);
+            } else {
+                dup2(fd, stream);
+            }
+        };
+        attach(pipes[0][0], 0);
+        attach(pipes[1][1], 1);
+        if (captureError) attach(pipes[2][1], 2);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    child.pid = pid;
+    child.input = pipes[0][1];
+    child.output = pipes[1][0];
+    child.error = pipes[2][0];
+    close(pipes[0][0]);
+    close(pipes[1][1]);
+    if (captureError) close(pipes[2][1]);
+    return true;
+}
+
+// A fresh directory under /tmp whose name starts with prefix; empty when none
+// can be made.
+inline std::string makeTemporaryDirectory(const std::string& prefix)
+{
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    return mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
 // Starts the program with its arguments in a fresh directory under /tmp
 // (unless a directory is given). False when it cannot be started.
 inline bool startEngine(EnginePipe& engine, const std::string& program, const std::vector<std::string>& arguments = {},
                         const std::string& directory = "")
 {
-    signal(SIGPIPE, SIG_IGN);
     if (directory.empty()) {
-        char pattern[] = "/tmp/corvina-engine-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return false;
-        engine.directory = pattern;
+        engine.directory = makeTemporaryDirectory("corvina-engine-");
+        if (engine.directory.empty()) return false;
         engine.ownDirectory = true;
     } else {
         engine.directory = directory;
     }
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0) return false;
-    if (pipe(output) != 0) {
-        close(input[0]);
-        close(input[1]);
-        return false;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(input[0]);
-        close(input[1]);
-        close(output[0]);
-        close(output[1]);
-        return false;
-    }
-    if (pid == 0) {
-        dup2(input[0], 0);
-        dup2(output[1], 1);
-        close(input[0]);
-        close(input[1]);
-        close(output[0]);
-        close(output[1]);
-        if (chdir(engine.directory.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    fcntl(input[1], F_SETFD, FD_CLOEXEC);
-    fcntl(output[0], F_SETFD, FD_CLOEXEC);
-    engine.pid = pid;
-    engine.toEngine = input[1];
-    engine.fromEngine = output[0];
+    ChildProcess child;
+    if (!startChild(child, program, arguments, engine.directory, false)) return false;
+    engine.pid = child.pid;
+    engine.toEngine = child.input;
+    engine.fromEngine = child.output;
     engine.pending.clear();
     return true;
 }
