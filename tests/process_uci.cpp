@@ -104,10 +104,7 @@ TEST_F(UciProcess, ClockSearchAfterMovesAnswersALegalMove)
         {"go", {}},
     };
     for (const auto& c : clocks) {
-        std::string position = "position startpos";
-        if (!c.moves.empty()) position += " moves";
-        for (const std::string& move : c.moves) position += " " + move;
-        exchange(engine.pipe, {position});
+        exchange(engine.pipe, {positionCommand("", c.moves)});
         sendLine(engine.pipe, c.go);
         best = awaitBest(3000 * TIME_SCALE);
         EXPECT_TRUE(isLegalAnswer(best, "", c.moves)) << c.go << ": " << best;

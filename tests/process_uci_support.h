@@ -49,13 +49,6 @@ inline std::vector<std::string> exchange(EnginePipe& engine, const std::vector<s
     return seen;
 }
 
-// The move word of a "bestmove" line.
-inline std::string bestMoveOf(const std::string& line)
-{
-    const std::size_t end = line.find(' ', 9);
-    return line.size() > 9 ? line.substr(9, end == std::string::npos ? std::string::npos : end - 9) : "";
-}
-
 // True when the move of the bestmove line is legal after the "position"
 // command given as a FEN (empty: initial position) and a move list.
 inline bool isLegalAnswer(const std::string& bestLine, const std::string& fen, const std::vector<std::string>& moves)

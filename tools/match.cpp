@@ -160,7 +160,7 @@ GameOutcome playGame(const Settings& settings, int gameIndex)
                         settings.engine[mover].c_str(), line.c_str(), checkEngineLine(line).c_str());
             }
             if (line.compare(0, 9, "bestmove ") == 0) {
-                best = line.substr(9, line.find(' ', 9) - 9);
+                best = bestMoveOf(line);
                 break;
             }
         }

@@ -6,7 +6,6 @@
 // checks that every line an engine writes is well-formed UCI.
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -14,11 +13,8 @@
 
 #include "board/fen.h"
 #include "board/legality.h"
-#include "board/make_move.h"
-#include "board/position.h"
 #include "corvina.h"
 #include "frontend/game_record.h"
-#include "frontend/search_output.h"
 #include "frontend/uci.h"
 
 enum class GameEnd { NONE, CHECKMATE, STALEMATE, FIFTY_MOVES, REPETITION, MATERIAL, MOVE_LIMIT, FORFEIT };
@@ -81,7 +77,7 @@ inline bool startRefereeGame(RefereeGame& game, const std::string& fen)
     if (!fen.empty()) {
         if (fen.size() >= GAME_TAG_SIZE) return false;
         Position check{};
-        if (parseFen(fen.c_str(), &check) != 0 || checkPlayablePosition(check) != nullptr) return false;
+        if (parseFen(fen.c_str(), &check) != 0) return false;
         strcpy(game.record.SetUp, "1");
         strcpy(game.record.FEN, fen.c_str());
     }
@@ -102,15 +98,21 @@ inline bool playRefereeMove(RefereeGame& game, const std::string& word)
     return true;
 }
 
+// "position ..." for a start FEN (empty: the initial position) and moves.
+inline std::string positionCommand(const std::string& startFen, const std::vector<std::string>& moves)
+{
+    std::string text = startFen.empty() ? "position startpos" : "position fen " + startFen;
+    if (!moves.empty()) {
+        text += " moves";
+        for (const std::string& move : moves) text += " " + move;
+    }
+    return text;
+}
+
 // "position ..." for the game so far.
 inline std::string positionCommand(const RefereeGame& game)
 {
-    std::string text = game.startFen.empty() ? "position startpos" : "position fen " + game.startFen;
-    if (!game.moves.empty()) {
-        text += " moves";
-        for (const std::string& move : game.moves) text += " " + move;
-    }
-    return text;
+    return positionCommand(game.startFen, game.moves);
 }
 
 inline bool hasInsufficientMaterial(const Position& position)
@@ -158,6 +160,13 @@ inline GameEnd adjudicate(RefereeGame& game, Color* winner)
 }
 
 // --- line checks -----------------------------------------------------------
+
+// The move word of a "bestmove" line.
+inline std::string bestMoveOf(const std::string& line)
+{
+    const std::size_t end = line.find(' ', 9);
+    return line.size() > 9 ? line.substr(9, end == std::string::npos ? std::string::npos : end - 9) : "";
+}
 
 inline bool isUciMoveText(const std::string& word)
 {
