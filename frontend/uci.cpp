@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/legality.h"
-#include "board/position.h"
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
 #include "frontend/io.h"
@@ -177,13 +175,11 @@ void handlePosition(const char* line)
         char fen[GAME_TAG_SIZE];
         memcpy(fen, first, length);
         fen[length] = '\0';
+        // The reader also refuses positions the engine cannot hold (kings,
+        // men, pawns on the last ranks, the side not to move in check).
         Position position{};
         if (parseFen(fen, &position) != 0) {
             refusePosition("malformed FEN", fen);
-            return;
-        }
-        if (const char* reason = checkPlayablePosition(position)) {
-            refusePosition(reason, fen);
             return;
         }
         memcpy(currentGame.FEN, fen, length + 1);
@@ -229,14 +225,21 @@ void setClockLimits(const char* line)
     }
 }
 
-// Asks a running search to end (its bestmove line follows from its end
-// report) or writes a held result; false when there was neither.
-static bool endSearchOrSendHeldResult()
+// Asks the running search to end; as it is no longer a ponder or infinite
+// search, its end report writes its bestmove line.
+void stopRunningSearch()
+{
+    pondering = 0;
+    uciInfiniteSearch = 0;
+    stopSearch();
+}
+
+// Asks a running search to end or writes a held result; false when there was
+// neither.
+bool endSearchOrSendHeldResult()
 {
     if (searchRunning) {
-        pondering = 0;
-        uciInfiniteSearch = 0;
-        stopSearch();
+        stopRunningSearch();
         return true;
     }
     if (!bestMoveSent) {
@@ -433,38 +436,6 @@ bool isCoordinateMove(const char* word)
     return true;
 }
 
-const char* checkPlayablePosition(const Position& position)
-{
-    int kings[2] = {0, 0};
-    int pawns[2] = {0, 0};
-    int men[2] = {0, 0};
-    int pieces[2][16] = {};
-    for (int square = 0; square < 64; ++square) {
-        const int piece = position.board[square];
-        if (piece == NO_PIECE) continue;
-        const Color color = pieceColor(piece);
-        ++men[color];
-        ++pieces[color][pieceType(piece)];
-        if (pieceType(piece) == KING) ++kings[color];
-        if (pieceType(piece) == PAWN) {
-            ++pawns[color];
-            if (rankOf(square) == 0 || rankOf(square) == 7) return "pawn on the first or last rank";
-        }
-    }
-    for (Color color = WHITE; color <= BLACK; ++color) {
-        if (kings[color] != 1) return "each side needs exactly one king";
-        if (men[color] > 16) return "more than 16 men on a side";
-        // Every piece beyond the initial set must be a promoted pawn.
-        auto surplus = [&](int type, int initial) { return pieces[color][type] > initial ? pieces[color][type] - initial : 0; };
-        const int promoted = surplus(QUEEN, 1) + surplus(ROOK, 2) + surplus(BISHOP, 2) + surplus(KNIGHT, 2);
-        if (pawns[color] + promoted > 8) return "more material than promotions allow";
-    }
-    Position checked = position;
-    recalculatePosition(&checked);
-    if (!isLegalPosition(checked)) return "the side not to move is in check";
-    return nullptr;
-}
-
 void initializeUci()
 {
     for (ClockRecord& clock : clocks) {
@@ -513,11 +484,7 @@ bool handleUciCommand(char* line)
         handleGo(line);
     } else if (strcmp(command, "quit") == 0) {
         uciQuitting = 1;
-        if (searchRunning) {
-            pondering = 0;
-            uciInfiniteSearch = 0;
-            stopSearch();
-        }
+        if (searchRunning) stopRunningSearch();
         return false;
     }
     return true;
@@ -532,11 +499,7 @@ void runUciLoop()
             // End of input: a running search is stopped and answers; a held
             // result is written.
             lockOutput();
-            if (searchRunning) {
-                pondering = 0;
-                uciInfiniteSearch = 0;
-                stopSearch();
-            }
+            if (searchRunning) stopRunningSearch();
             waitForSearchEnd();
             if (!bestMoveSent) {
                 sendBestMove(mainSearchThread());

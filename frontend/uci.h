@@ -56,9 +56,5 @@ Move parseUciMove(const char* word);
 // Whether a word has the form of a coordinate move: a-h, 1-8, a-h, 1-8 and an
 // optional fifth character.
 bool isCoordinateMove(const char* word);
-// Whether a position is fit to search from: one king each, no pawn on the
-// first or last rank, at most 16 men and 8 pawns a side, and the side not to
-// move not in check. Returns the reason, or nullptr when it is fit.
-const char* checkPlayablePosition(const Position& position);
 
 #endif

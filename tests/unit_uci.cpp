@@ -212,13 +212,11 @@ TEST_F(UciText, PlayablePositions)
         {"4k3/8/8/8/8/8/PPPPPPPP/QQQ1K3 w - - 0 1", false},  // 8 pawns and 2 extra queens
         {"4k3/8/8/8/8/8/1PPPPPPP/QQ2K3 w - - 0 1", true},
     };
+    // "position" takes a FEN text exactly when the reader accepts it, and the
+    // reader refuses every position unfit to search from.
     for (const auto& c : cases) {
         Position position{};
-        if (parseFen(c.fen, &position) != 0) {
-            EXPECT_FALSE(c.playable) << c.fen << " refused by the reader";
-            continue;
-        }
-        EXPECT_EQ(checkPlayablePosition(position) == nullptr, c.playable) << c.fen;
+        EXPECT_EQ(parseFen(c.fen, &position) == 0, c.playable) << c.fen;
     }
 }
 
