@@ -82,10 +82,10 @@ void formatMove(Move move, char* out)
 
 void formatUciScore(int score, char* out)
 {
-    if (score > 29500) {
-        snprintf(out, SCORE_UCI_SIZE, "mate %d", (MATE_SCORE + 1 - score) / 2);
-    } else if (score < -29500) {
-        snprintf(out, SCORE_UCI_SIZE, "mate -%d", (score + MATE_SCORE) / 2);
+    if (score > MATE_TEXT_THRESHOLD) {
+        snprintf(out, SCORE_UCI_SIZE, "mate %d", movesToMate(score));
+    } else if (score < -MATE_TEXT_THRESHOLD) {
+        snprintf(out, SCORE_UCI_SIZE, "mate -%d", movesToMate(score));
     } else {
         snprintf(out, SCORE_UCI_SIZE, "cp %d", score);
     }

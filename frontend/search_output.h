@@ -10,6 +10,14 @@ constexpr std::size_t SCORE_UCI_SIZE = 24;   // any int score
 constexpr std::size_t PV_TEXT_SIZE = 256;
 constexpr int PV_TEXT_MOVES = 8;
 
+// Scores beyond +-MATE_TEXT_THRESHOLD are written as mates, counted in moves.
+constexpr int MATE_TEXT_THRESHOLD = 29500;
+// The moves to the mate of such a score, given (score > 0) or suffered.
+constexpr int movesToMate(int score)
+{
+    return score > 0 ? (MATE_SCORE + 1 - score) / 2 : (score + MATE_SCORE) / 2;
+}
+
 // The protocol-mode SearchEventHandler: turns each event of search thread 0
 // into "info" lines and, at the end, into the "bestmove" line.
 void handleUciSearchEvent(int event, SearchThread* thread);

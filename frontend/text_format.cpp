@@ -66,10 +66,10 @@ void printMoveAndScore(Move move)
 
 void formatScore(int score, char* out, std::size_t size)
 {
-    if (score > 29500) {
-        snprintf(out, size, "#%d", (MATE_SCORE + 1 - score) / 2);
-    } else if (score < -29500) {
-        snprintf(out, size, "-#%d", (score + MATE_SCORE) / 2);
+    if (score > MATE_TEXT_THRESHOLD) {
+        snprintf(out, size, "#%d", movesToMate(score));
+    } else if (score < -MATE_TEXT_THRESHOLD) {
+        snprintf(out, size, "-#%d", movesToMate(score));
     } else {
         snprintf(out, size, "%.2f", score / 100.0);
     }
