@@ -25,9 +25,6 @@ deps:
 	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
-build/%/CMakeCache.txt:
-	@true
-
 x86-64:
 	cmake -S . -B build/x86-64 $(CMAKE_FLAGS) -DCORVINA_ARCH=x86-64
 	cmake --build build/x86-64 -j $(JOBS)
