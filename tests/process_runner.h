@@ -33,4 +33,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
 std::string makeTestDirectory();
 void removeTestDirectory(const std::string& directory);
 
+// The whole content of a file; empty when it cannot be read.
+std::string readTextFile(const std::string& path);
+
 #endif

@@ -19,14 +19,6 @@ std::string joined(const std::vector<std::string>& arguments)
     return text;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Input without commands gets no answer, except perhaps "info string" notes
 // (for example about an over-long line).
 bool holdsOnlyInfoStrings(const std::string& out)
@@ -129,7 +121,7 @@ TEST_F(StartupTest, LogIsEmptiedAtStart)
     EXPECT_EQ(r.exitCode, 0);
     struct stat info{};
     ASSERT_EQ(stat(logPath().c_str(), &info), 0) << "the log is created at start";
-    EXPECT_EQ(readFile(logPath()).find("STALE"), std::string::npos);
+    EXPECT_EQ(readTextFile(logPath()).find("STALE"), std::string::npos);
 
     // It is created where there was none, too.
     ASSERT_EQ(remove(logPath().c_str()), 0);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "tests/process_runner.h"
 #include "tests/process_uci_support.h"
 
 namespace {
@@ -327,12 +330,9 @@ TEST_F(UciProcess, SetoptionExamplesKeepTheEngineWorking)
 
     sendLine(engine.pipe, "quit");
     EXPECT_EQ(waitForEngineExit(engine.pipe, 3000 * TIME_SCALE), 0);
-    FILE* log = fopen((engine.pipe.directory + "/corvina.log").c_str(), "r");
-    ASSERT_NE(log, nullptr);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
-    fclose(log);
+    const std::string log = engine.pipe.directory + "/corvina.log";
+    ASSERT_EQ(access(log.c_str(), R_OK), 0) << log;
+    const std::string text = readTextFile(log);
     EXPECT_NE(text.find("### Error while looking for tablebases in <empty> ###\n"), std::string::npos) << text;
     EXPECT_NE(text.find("### Error while looking for tablebases in /nowhere/a ###\n"), std::string::npos) << text;
     EXPECT_NE(text.find("### Could not set tablebase cache size (0 bytes). ###\n"), std::string::npos) << text;
