@@ -1,5 +1,7 @@
 #include "search/hash.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -84,17 +86,10 @@ void initializeHash()
 
 unsigned hashSizeBits(UINT64 megabytes)
 {
-    // 2^19 entries of 16 bytes are 8 MiB: count the doublings of 16 that stay
-    // within megabytes * 2^19, in 64 bits so that 4096 MB does not wrap.
-    unsigned count = 0;
-    UINT64 value = 16;
-    const UINT64 limit = megabytes > (UINT64(1) << 44) ? UINT64(1) << 63 : megabytes << 19;
-    while (value <= limit && count < 64) {
-        ++count;
-        value <<= 1;
-        if (value == 0) break;
-    }
-    return count;
+    // 1 MiB holds 2^16 entries of 16 bytes; a request of more than 2^44 MiB
+    // gives 60 (the allocation caps it anyway).
+    if (megabytes == 0) return 0;
+    return std::min(unsigned(std::bit_width(megabytes)) + 15, 60u);
 }
 
 void setHashSize(UINT64 megabytes)

@@ -17,6 +17,13 @@ static inline bool isRunning(SearchThread* thread)
     return loadRelaxed(thread->state) == THREAD_RUNNING;
 }
 
+// A root score 50 below the last iteration's marks the score as dropping
+// (a ponder hit then lets the search go on past its target).
+static inline void noteScoreDrop(SearchThread* thread, int score)
+{
+    if (score < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+}
+
 static std::int64_t readCpuMillis()
 {
     std::int64_t t = getCpuMillis();
@@ -50,7 +57,7 @@ int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int
     int stepDown = 20, stepUp = 20;
     for (;;) {
         const int r = -search(thread, -hi, -lo, 1, depth - 2, true, false, childPv, int(NO_MOVE));
-        if (r < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+        noteScoreDrop(thread, r);
         if (r <= alpha) return -MATE_SCORE;
         if (r >= hi) {
             reportBestMove(thread, rootEntry, r, childPv);
@@ -131,10 +138,10 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
             int a;
             if (l == 1) {
                 a = -search(thread, -MATE_SCORE, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
-                if (a < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+                noteScoreDrop(thread, a);
             } else if (w == -MATE_SCORE) {
                 a = aspirationSearch(thread, &childPv, entry, alpha, depth, thread->lastIterationScore);
-                if (a < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+                noteScoreDrop(thread, a);
             } else {
                 a = -search(thread, -alpha - 1, -alpha, 1, depth - 2, false, false, &childPv, int(NO_MOVE));
                 if (a > alpha) {

@@ -53,7 +53,7 @@ bool defendsAgainstThreat(Move move, Move threat, Position* position)
     const Piece mover = position->board[from];
     const Piece threatener = position->board[threatFrom];
     if (from == threatTo) return evaluateExchange(position, move) >= 0;
-    const int threatType = threatener & 0xE;
+    const int threatType = pieceType(threatener);
     if ((threatType == ROOK || threatType == BISHOP || threatType == QUEEN) &&
         pieceValue[threatener] >= pieceValue[mover] && squareDistance[threatFrom][threatTo] > 1 &&
         (squaresBetween[threatFrom][threatTo] & squareBit[to]))
@@ -78,13 +78,13 @@ bool moveGivesCheck(const Position* position, Move move)
     Bitboard occupied = (position->allPieces & squareClearBit[from]) | squareBit[to];
     Bitboard removed = squareBit[from];
     Square rookTo = NO_SQUARE;
-    if ((piece & 0xE) == PAWN) {
+    if (pieceType(piece) == PAWN) {
         if (promotion != 0) piece = promotion + side;
         if (to == position->enPassantSquare) {
             const Square victim = makeSquare(fileOf(to), rankOf(from));
             occupied &= squareClearBit[victim];
         }
-    } else if ((piece & 0xE) == KING && squareDistance[from][to] == 2) {
+    } else if (pieceType(piece) == KING && squareDistance[from][to] == 2) {
         const Square rookFrom = castlingRookFrom[to];
         rookTo = (from + to) / 2;
         occupied = (occupied & squareClearBit[rookFrom]) | squareBit[rookTo];
@@ -92,9 +92,9 @@ bool moveGivesCheck(const Position* position, Move move)
     }
     const Bitboard kingBit = squareBit[king];
     // Direct attack of the moved man (a pawn's pattern needs no occupancy test).
-    if ((piece & 0xE) == PAWN) {
+    if (pieceType(piece) == PAWN) {
         if (pieceAttacks[piece][to] & kingBit) return true;
-    } else if ((piece & 0xE) != KING && (getPieceAttacks(to, piece, occupied) & kingBit)) {
+    } else if (pieceType(piece) != KING && (getPieceAttacks(to, piece, occupied) & kingBit)) {
         return true;
     }
     if (rookTo != NO_SQUARE && (getRookAttacks(rookTo, occupied) & kingBit)) return true;

@@ -62,10 +62,10 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
             const Piece victim = position->board[to];
             int margin = standPat + dangerMargin + pieceValue[victim] + 50;
             const Piece mover = position->board[from];
-            const bool isPawn = (mover & 0xE) == PAWN;
+            const bool isPawn = pieceType(mover) == PAWN;
             const int promotion = getPromotion(move);
             const bool toSeventh = isPawn && (side == WHITE ? rankOf(to) == 6 : rankOf(to) == 1);
-            if (margin < alpha && (victim & 0xE) != QUEEN && promotion != QUEEN && !toSeventh) {
+            if (margin < alpha && pieceType(victim) != QUEEN && promotion != QUEEN && !toSeventh) {
                 bool raised = false;
                 if (promotion != 0) {
                     margin += pieceValue[promotion + side] - pieceValue[WHITE_PAWN + side];

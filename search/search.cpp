@@ -62,7 +62,7 @@ static inline int relativeRank(Color side, Square square)
 
 static inline bool isCastlingMove(const Position* position, Move move)
 {
-    return (position->board[getFrom(move)] & 0xE) == KING && squareDistance[getFrom(move)][getTo(move)] == 2;
+    return pieceType(position->board[getFrom(move)]) == KING && squareDistance[getFrom(move)][getTo(move)] == 2;
 }
 
 int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag,
@@ -221,12 +221,12 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         const bool isPawn = pieceType(mover) == PAWN;
         const bool quiet = isQuietMove(position, move);
         const int index = historyIndex(move, position);
-        const bool pieceCapture = victim != NO_PIECE && (victim & 0xE) != PAWN;
+        const bool pieceCapture = victim != NO_PIECE && pieceType(victim) != PAWN;
         const bool recapture = lastMoveReal && to == lastTo &&
                                (previous->capturedPiece != NO_PIECE ||
-                                ((victim & 0xE) == PAWN && lastTo == previous->enPassantBefore));
+                                (pieceType(victim) == PAWN && lastTo == previous->enPassantBefore));
         const bool recaptureBoth = recapture && pieceCapture && previous->capturedPiece != NO_PIECE &&
-                                   (previous->capturedPiece & 0xE) != PAWN;
+                                   pieceType(previous->capturedPiece) != PAWN;
 
         // History pruning.
         if (depth <= 12 && !pvNode && !inCheck && quietSearched >= plies + (plies & 1) && quiet &&
