@@ -1,8 +1,9 @@
 #ifndef CORVINA_SEARCH_SEARCH_H
 #define CORVINA_SEARCH_SEARCH_H
 
-// The principal-variation alpha-beta search of the nodes below the root and
-// the quiescence search at its leaves.
+// The principal-variation alpha-beta search of the nodes below the root, the
+// quiescence search at its leaves, and the node steps that the root and the
+// mate search share with them.
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "corvina.h"
