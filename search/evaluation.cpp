@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "search/evaluation_bitbase.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_king.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_pawns.h"
@@ -58,23 +59,18 @@ void lookUpPawnStructure(const Position* pos, EvalInfo* info, PawnHashTable* tab
     entry.score = info->score;
 }
 
-// White king on rank 1 whose rank-2 neighbours are all blocked pawns or
-// attacked squares (and the mirror for black).
-bool backRankWeak(const Position* pos, const EvalInfo* info, Color c)
+// A king on its first rank whose second-rank neighbours are all blocked pawns
+// or attacked squares.
+template <Color Us> bool backRankWeak(const Position* pos, const EvalInfo* info)
 {
-    const Square k = pos->kingSquare[c];
-    const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];
-    Bitboard escape, blocked;
-    if (c == WHITE) {
-        if (rankOf(k) != 0) return false;
-        escape = pieceAttacks[KING][k] & rankMask[1];
-        blocked = pawns & ((pawns | pos->colorPieces[BLACK]) >> 8);
-    } else {
-        if (rankOf(k) != 7) return false;
-        escape = pieceAttacks[KING][k] & rankMask[6];
-        blocked = pawns & ((pawns | pos->colorPieces[WHITE]) << 8);
-    }
-    return (escape & ~(blocked | info->attackMaps[1 - c])) == 0;
+    constexpr Color Them = 1 - Us;
+    const Square k = pos->kingSquare[Us];
+    if (relativeRank<Us>(k) != 0) return false;
+    const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + Us];
+    const Bitboard escape = pieceAttacks[KING][k] & relativeRankMask<Us>(1);
+    const Bitboard stopped = pawns | pos->colorPieces[Them];
+    const Bitboard blocked = pawns & (Us == WHITE ? stopped >> 8 : stopped << 8);
+    return (escape & ~(blocked | info->attackMaps[Them])) == 0;
 }
 
 } // namespace
@@ -118,17 +114,17 @@ void prepareEvalInfo(const Position* pos, EvalInfo* info)
 
 EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
 {
-    // 4. scratch set-up
+    // scratch set-up
     prepareEvalInfo(pos, info);
 
-    // 5. pieces
+    // pieces
     evaluatePieces(pos, info);
 
-    // 6. all attacks but the queens'
+    // all attacks but the queens'
     info->attackMaps[0] |= info->attackMaps[4] | info->attackMaps[6] | info->attackMaps[8];
     info->attackMaps[1] |= info->attackMaps[5] | info->attackMaps[7] | info->attackMaps[9];
 
-    // 7. king safety (plain integers: opening half only)
+    // king safety (plain integers: opening half only)
     const int whiteKing = evaluateKingSafety(pos, info, WHITE);
     info->score -= whiteKing;
     info->kingDangerPenalty[0] = std::max(info->kingDangerPenalty[0], whiteKing);
@@ -136,43 +132,42 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     info->score += blackKing;
     info->kingDangerPenalty[1] = std::max(info->kingDangerPenalty[1], blackKing);
 
-    // 8. queens join the attack maps
+    // queens join the attack maps
     info->attackMaps[0] |= info->attackMaps[10];
     info->attackMaps[1] |= info->attackMaps[11];
 
-    // 9. blocked pawns
+    // blocked pawns
     const Bitboard whitePawns = pos->pieceBitboards[WHITE_PAWN];
     const Bitboard blackPawns = pos->pieceBitboards[BLACK_PAWN];
     const int blocked = countSquares(whitePawns & (pos->allPieces >> 8)) -
                         countSquares(blackPawns & (pos->allPieces << 8));
     info->score -= blocked * BLOCKED_PAWN;
 
-    // 10. passed pawns
+    // passed pawns
     for (Bitboard set = info->passedPawns[0]; set;) evaluatePassedPawnWhite(pos, info, popHighestSquare(&set));
     for (Bitboard set = info->passedPawns[1]; set;) evaluatePassedPawnBlack(pos, info, popHighestSquare(&set));
 
-    // 11. mop-up of a lone king
+    // mop-up of a lone king (times 65537: the value in both halves)
     if (needsMopUp(pos, WHITE)) info->score -= mopUpValue(pos, WHITE) * 65537;
     else if (needsMopUp(pos, BLACK)) info->score += mopUpValue(pos, BLACK) * 65537;
 
-
-    // 12. advanced men
+    // advanced men
     const int n = countSquares(pos->colorPieces[WHITE] & upperHalf);
     const int m = countSquares(pos->colorPieces[BLACK] & lowerHalf);
     info->score += (n + info->advancedPieceCount[0]) * advancedWeight[n] -
                    (m + info->advancedPieceCount[1]) * advancedWeight[m];
 
-    // 13. back rank
-    if (backRankWeak(pos, info, WHITE)) info->score -= BACK_RANK;
-    if (backRankWeak(pos, info, BLACK)) info->score += BACK_RANK;
+    // back rank
+    if (backRankWeak<WHITE>(pos, info)) info->score -= BACK_RANK;
+    if (backRankWeak<BLACK>(pos, info)) info->score += BACK_RANK;
 
-    // 14. space, weighted by the square of the number of minor pieces
+    // space, weighted by the square of the number of minor pieces
     const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
     if (minors > 0)
         info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / 4;
 
-    // 15. multiple threats
+    // multiple threats
     if (info->threatCount[0] >= 2) info->score += DOUBLE_THREAT;
     if (info->threatCount[1] >= 2) info->score -= DOUBLE_THREAT;
 }

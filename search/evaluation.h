@@ -11,9 +11,10 @@ int initializeEvaluation();
 // Score of the position for the side to move; leaves kingDangerPenalty in info.
 int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache);
 
-// Steps 4-15 of the evaluation (positional terms on top of the pawn structure).
+// Everything after the pawn structure: pieces, king safety, passed pawns and
+// the smaller terms, added to info->score.
 void evaluatePositionalTerms(const Position* pos, EvalInfo* info);
-// Step 4 alone: mobility areas, undefended men, king zones, cleared counters.
+// Its first step: mobility areas, undefended men, king zones, cleared counters.
 void prepareEvalInfo(const Position* pos, EvalInfo* info);
 
 // Blends a packed score (white's view) by the phase and the material scale.

@@ -26,7 +26,7 @@ int kpkIndex(const Position* pos)
         if (P != 56) P ^= 7;
         if (p != 56) p ^= 7;
     }
-    return 2 * (fileOf(K) + 4 * rankOf(K)) + 64 * k + 4096 * (P - 8) + 200704 * (p - 8);
+    return kpkBitIndex(K, k, P, p);
 }
 
 int kpkProbe(const Position* pos)

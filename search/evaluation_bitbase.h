@@ -9,6 +9,13 @@
 constexpr int KPK_WORDS = 153664;
 extern const std::uint64_t kpkBitbase[KPK_WORDS];
 
+// Bit of the 2-bit entry for the mover's king K (files a-d), the other king k,
+// the mover's pawn P and the other pawn p (56 = no pawn), the mover moving up.
+constexpr int kpkBitIndex(Square K, Square k, int P, int p)
+{
+    return 2 * (fileOf(K) + 4 * rankOf(K)) + 64 * k + 4096 * (P - 8) + 200704 * (p - 8);
+}
+
 // Bit index of the position's 2-bit entry, seen from the side to move.
 int kpkIndex(const Position* pos);
 // 0 draw, 800 the side to move wins, -800 it loses.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/bitboard.h"
+#include "search/evaluation.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_tables.h"
 
@@ -58,7 +59,6 @@ int kingShelter(const Position* pos, Square k, Color c)
 
 int kingShelterCached(const Position* pos, Color c, KingShelterCache* cache)
 {
-    extern bool evaluationCacheBypass;
     const UINT64 key = kingShelterKey(pos, c);
     KingShelterEntry& entry = cache->entries[key & (KING_SHELTER_SIZE - 1)];
     if (entry.key == key && key != 0 && !evaluationCacheBypass) return entry.value;
@@ -96,7 +96,7 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     const Bitboard defence = info->attackMaps[c] | info->attackMaps[10 + c];
     const Bitboard weak = neighbours & (own | queen) & ~defence;
     const Bitboard safe = ~defence & ~pos->colorPieces[x];
-    const int w = kingPositionWeight[c == WHITE ? k : k ^ 56];
+    const int w = kingPositionWeight[relativeSquare(k, c)];
     const bool attackerToMove = pos->activeColor == x;
 
     int l = a / 16 + std::min(attackers * weight / 2, 25) + (phaseWeightOfColor(pos, x) + 12) * w / 24 +

@@ -4,16 +4,10 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_tables.h"
 
 MaterialEntry materialTable[MATERIAL_TABLE_SIZE];
-
-// Temporary weak stand-ins until the option variables are committed; the
-// real definitions (frontend/uci_options.cpp) override them.
-extern int valueBishopPairOpening;
-extern int valueBishopPairEndgame;
-__attribute__((weak)) int valueBishopPairOpening = 52;
-__attribute__((weak)) int valueBishopPairEndgame = 67;
 
 namespace {
 
@@ -52,10 +46,6 @@ int withOnePawnFewer(int own)
 
 // k stands in front of the pawn of the strong side on p
 bool inFront(Color strong, Square k, Square p) { return (frontAreaMask[strong][p] >> k) & 1; }
-
-int relativeRank(Color c, Square s) { return c == WHITE ? rankOf(s) : 7 - rankOf(s); }
-
-int pawnFiles(Bitboard pawns) { return occupiedFiles(pawns); }
 
 int rookPawnScale(const Position* pos, Color strong)
 {
@@ -114,7 +104,7 @@ int rookTwoPawnsScale(const Position* pos, Color strong)
         const int gap = fileDistance[k][p];
         if (gap > 2 || (gap == 2 && relativeRank(strong, k) <= relativeRank(strong, p))) return 16;
     }
-    const int files = pawnFiles(pawns);
+    const int files = occupiedFiles(pawns);
     const bool singleFile = (files & (files - 1)) == 0;
     if (files == int(filesAC) || files == int(filesFH) || singleFile) return 4;
     return 16;
@@ -137,7 +127,7 @@ int queenTwoPawnsScale(const Position* pos, Color strong)
     const Square k = pos->kingSquare[1 - strong];
     for (Bitboard set = pawns; set;)
         if (!inFront(strong, k, popHighestSquare(&set))) return 16;
-    const int files = pawnFiles(pawns);
+    const int files = occupiedFiles(pawns);
     const bool singleFile = (files & (files - 1)) == 0;
     if (files == int(filesAB) || files == int(filesGH) || singleFile) return 4;
     return 16;

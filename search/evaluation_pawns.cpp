@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_tables.h"
 
@@ -45,7 +46,6 @@ template <Color Us> constexpr Bitboard backward(Bitboard x) { return Us == WHITE
 template <Color Us> constexpr Bitboard attacksFrom(Bitboard x) { return Us == WHITE ? pawnAttacksUp(x) : pawnAttacksDown(x); }
 template <Color Us> constexpr Bitboard fillForward(Bitboard x) { return Us == WHITE ? fillUp(x) : fillDown(x); }
 template <Color Us> constexpr Bitboard fillBackward(Bitboard x) { return Us == WHITE ? fillDown(x) : fillUp(x); }
-template <Color Us> constexpr Bitboard relativeRankMask(int r) { return rankMask[Us == WHITE ? r : 7 - r]; }
 
 // The pawn fields of one colour that need both colours' spans.
 template <Color Us> [[gnu::always_inline]] inline void analyseColor(const Position* pos, EvalInfo* info, const Bitboard attackSpan[2])
@@ -122,7 +122,7 @@ template <Color Us> [[gnu::always_inline]] inline PackedScore scoreColor(const P
         const int defenders = countSquares(own & pieceAttacks[WHITE_PAWN + Them][s]);
         const int attackers = countSquares(enemy & pieceAttacks[WHITE_PAWN + Us][s]);
         if (supporters >= sentries && defenders >= attackers)
-            score += candidateBonus[Us == WHITE ? rankOf(s) : 7 - rankOf(s)];
+            score += candidateBonus[relativeRank<Us>(s)];
     }
     for (Bitboard set = info->connectedPawns[Us]; set;) score += connectedBonus[fileOf(popHighestSquare(&set))];
     for (Bitboard set = info->doubledPawns[Us]; set;) score -= doubledPenalty[fileOf(popHighestSquare(&set))];
@@ -133,8 +133,8 @@ template <Color Us> [[gnu::always_inline]] inline PackedScore scoreColor(const P
 template <Color Us> bool kingEscorts(const Position* pos, Square king, Square pawn)
 {
     const int file = fileOf(pawn);
-    const int kingRank = Us == WHITE ? rankOf(king) : 7 - rankOf(king);
-    const int pawnRank = Us == WHITE ? rankOf(pawn) : 7 - rankOf(pawn);
+    const int kingRank = relativeRank<Us>(king);
+    const int pawnRank = relativeRank<Us>(pawn);
     if (file >= 1 && file <= 6) {
         if (kingRank != 5 && kingRank != 6) return false;
         if (kingRank <= pawnRank || fileDistance[king][pawn] > 1) return false;
@@ -152,7 +152,7 @@ template <Color Us> bool kingEscorts(const Position* pos, Square king, Square pa
 template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info, Square s)
 {
     constexpr Color Them = 1 - Us;
-    const int d = Us == WHITE ? rankOf(s) : 7 - rankOf(s);
+    const int d = relativeRank<Us>(s);
     const int file = fileOf(s);
     const Square ownKing = pos->kingSquare[Us], enemyKing = pos->kingSquare[Them];
     const Square stop = Us == WHITE ? s + 8 : s - 8;
@@ -204,8 +204,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
 
     const int mg = 20 * g * c / 256, eg = c * v / 256;
     score += packScore(mg, eg);
-    if (Us == WHITE) info->score += score;
-    else info->score -= score;
+    addScore<Us>(info, score);
     info->kingDangerPenalty[Them] = std::max({info->kingDangerPenalty[Them], mg, eg});
 }
 

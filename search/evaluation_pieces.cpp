@@ -2,20 +2,12 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_tables.h"
 
 namespace {
 
 constexpr PackedScore S(int mg, int eg) { return packScore(mg, eg); }
-
-template <Color Us> constexpr int relativeRank(Square s) { return Us == WHITE ? rankOf(s) : 7 - rankOf(s); }
-template <Color Us> constexpr Bitboard relativeRankMask(int r) { return rankMask[Us == WHITE ? r : 7 - r]; }
-
-template <Color Us> [[gnu::always_inline]] inline void addScore(EvalInfo* info, PackedScore value)
-{
-    if (Us == WHITE) info->score += value;
-    else info->score -= value;
-}
 
 // Each kind of target counts once per piece.
 template <Color Us> [[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Bitboard targets)
@@ -52,9 +44,9 @@ template <Color Us>
     if (!man || (man & (man - 1))) return;
     const Square m = getHighestSquare(man);
     const Piece code = pos->board[m];
-    if (!((allowedTypes >> (code & 0xE)) & 1)) return;
+    if (!((allowedTypes >> pieceType(code)) & 1)) return;
     addScore<Us>(info, pinBonus[piece][code]);
-    if (pieceColor(code) == Us && (code & 0xE) != PAWN) info->attackMaps[2 + Us] |= squareBit[s];
+    if (pieceColor(code) == Us && pieceType(code) != PAWN) info->attackMaps[2 + Us] |= squareBit[s];
 }
 
 constexpr int ALL_TYPES = 0xFFFF;
@@ -136,7 +128,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Posi
     const int enemyWeight = light ? info->pawnsOnLight[Them] : info->pawnsOnDark[Them];
     const int ownWeight = light ? info->pawnsOnLight[Us] : info->pawnsOnDark[Us];
     addScore<Us>(info, (enemyWeight / 2 - ownWeight) * S(1, 1));
-    const Bitboard behind = Us == WHITE ? ranksBehind[WHITE][s] : ranksBehind[BLACK][s];
+    const Bitboard behind = ranksBehind[Us][s];
     addScore<Us>(info, countSquares(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) * S(0, 2));
 
     addScore<Us>(info, bishopMobility[countSquares(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);

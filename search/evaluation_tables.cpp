@@ -1,6 +1,7 @@
 #include "search/evaluation_tables.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "search/evaluation_material.h"
 
@@ -49,8 +50,6 @@ PackedScore queenMobility[28];
 namespace {
 
 constexpr Bitboard bit(int s) { return Bitboard(1) << s; }
-
-int absolute(int x) { return x < 0 ? -x : x; }
 
 // Raw piece-square values, files a-d of rank 1 to rank 8 (files e-h mirror a-d).
 using RawTable = int[8][4];
@@ -123,7 +122,7 @@ void initSquareMasks()
         const int file = fileOf(s);
         const int rank = rankOf(s);
         for (Square t = 0; t < 64; ++t) {
-            const int fileGap = absolute(fileOf(t) - file);
+            const int fileGap = std::abs(fileOf(t) - file);
             const int tRank = rankOf(t);
             for (int c = 0; c < 2; ++c) {
                 // rank distance measured toward the colour's promotion side

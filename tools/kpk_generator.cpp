@@ -20,6 +20,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "search/evaluation_bitbase.h"
 
 namespace {
 
@@ -69,22 +70,10 @@ Bitboard occupancy(const State& s)
     return occ;
 }
 
-Bitboard attacksOf(int code, Square from, Bitboard occ)
-{
-    switch (code & 0xE) {
-    case KING: return pieceAttacks[KING][from];
-    case KNIGHT: return pieceAttacks[KNIGHT][from];
-    case BISHOP: return getBishopAttacks(from, occ);
-    case ROOK: return getRookAttacks(from, occ);
-    case QUEEN: return getQueenAttacks(from, occ);
-    default: return pieceAttacks[code][from];  // pawn captures
-    }
-}
-
 bool attacked(const State& s, Square target, int byColor, Bitboard occ)
 {
     for (int i = 0; i < s.count; ++i)
-        if ((s.code[i] & 1) == byColor && (attacksOf(s.code[i], s.square[i], occ) & squareBit[target])) return true;
+        if ((s.code[i] & 1) == byColor && (getPieceAttacks(s.square[i], s.code[i], occ) & squareBit[target])) return true;
     return false;
 }
 
@@ -93,7 +82,7 @@ bool legalPlacement(const State& s)
     for (int i = 0; i < s.count; ++i) {
         for (int j = 0; j < i; ++j)
             if (s.square[i] == s.square[j]) return false;
-        if ((s.code[i] & 0xE) == PAWN && (rankOf(s.square[i]) == 0 || rankOf(s.square[i]) == 7)) return false;
+        if (pieceType(s.code[i]) == PAWN && (rankOf(s.square[i]) == 0 || rankOf(s.square[i]) == 7)) return false;
     }
     if (squareDistance[s.square[0]][s.square[1]] <= 1) return false;
     return !attacked(s, s.square[1 - s.stm], s.stm, occupancy(s));
@@ -181,7 +170,7 @@ template <typename Visit> void generateMoves(const State& s, Visit&& visit)
         if ((code & 1) != us) continue;
         const Square from = s.square[i];
         Bitboard targets;
-        if ((code & 0xE) == PAWN) {
+        if (pieceType(code) == PAWN) {
             targets = pieceAttacks[code][from] & occ & ~own;
             const Square step = us == WHITE ? from + 8 : from - 8;
             if (!(occ & squareBit[step])) {
@@ -190,7 +179,7 @@ template <typename Visit> void generateMoves(const State& s, Visit&& visit)
                 if (rankOf(from) == (us == WHITE ? 1 : 6) && !(occ & squareBit[twice])) targets |= squareBit[twice];
             }
         } else {
-            targets = attacksOf(code, from, occ) & ~own;
+            targets = getPieceAttacks(from, code, occ) & ~own;
         }
         while (targets) {
             const Square to = popLowestSquare(&targets);
@@ -202,7 +191,7 @@ template <typename Visit> void generateMoves(const State& s, Visit&& visit)
             if (victim >= 0) next = without(next, victim);
             if (attacked(next, next.square[us], 1 - us, occupancy(next))) continue;
             next.stm = 1 - us;
-            const bool promotion = (code & 0xE) == PAWN && (rankOf(to) == 0 || rankOf(to) == 7);
+            const bool promotion = pieceType(code) == PAWN && (rankOf(to) == 0 || rankOf(to) == 7);
             if (promotion) {
                 const int moved = victim >= 0 && victim < i ? i - 1 : i;
                 for (int piece : {QUEEN, ROOK, BISHOP, KNIGHT}) {
@@ -213,7 +202,7 @@ template <typename Visit> void generateMoves(const State& s, Visit&& visit)
             } else if (victim >= 0) {
                 visit(MoveResult{false, 0, negate(lookUp(next)), false, to});
             } else {
-                const bool doubleStep = (code & 0xE) == PAWN && squareDistance[from][to] == 2;
+                const bool doubleStep = pieceType(code) == PAWN && squareDistance[from][to] == 2;
                 visit(MoveResult{true, indexOf(next), UNKNOWN, doubleStep, to});
             }
         }
@@ -255,7 +244,7 @@ const Table& solve(const Material& material)
     State probe = decode(material, 0);
     for (int i = 2; i < probe.count; ++i) {
         solve(materialOf(without(probe, i)));
-        if ((probe.code[i] & 0xE) == PAWN)
+        if (pieceType(probe.code[i]) == PAWN)
             for (int piece : {QUEEN, ROOK, BISHOP, KNIGHT}) {
                 State promoted = probe;
                 promoted.code[i] = piece + (probe.code[i] & 1);
@@ -318,7 +307,7 @@ const Table& solve(const Material& material)
             if ((code & 1) != mover) continue;
             const Square to = s.square[i];
             Bitboard origins;
-            if ((code & 0xE) == PAWN) {
+            if (pieceType(code) == PAWN) {
                 origins = 0;
                 const Square back = mover == WHITE ? to - 8 : to + 8;
                 if (back >= 0 && back < 64 && rankOf(back) != 0 && rankOf(back) != 7 && !(occ & squareBit[back])) {
@@ -327,7 +316,7 @@ const Table& solve(const Material& material)
                     if (rankOf(to) == (mover == WHITE ? 3 : 4) && !(occ & squareBit[twice])) origins |= squareBit[twice];
                 }
             } else {
-                origins = attacksOf(code, to, occ) & ~occ;
+                origins = getPieceAttacks(to, code, occ) & ~occ;
             }
             while (origins) {
                 const Square from = popLowestSquare(&origins);
@@ -337,7 +326,7 @@ const Table& solve(const Material& material)
                 const std::uint32_t p = indexOf(previous);
                 if (value[p] != UNKNOWN) continue;
                 bool capped = false;
-                if (bothPawns && (code & 0xE) == PAWN && squareDistance[from][to] == 2) {
+                if (bothPawns && pieceType(code) == PAWN && squareDistance[from][to] == 2) {
                     const Value ep = enPassantValue(s, to);
                     if (ep == WIN) continue;  // this move was never counted
                     capped = ep == DRAW;
@@ -415,14 +404,14 @@ int main(int argc, char** argv)
     kpkp.piece[1] = BLACK_PAWN;
     solve(kpkp);
 
-    std::vector<std::uint64_t> words(153664, 0);
+    std::vector<std::uint64_t> words(KPK_WORDS, 0);
     for (int p = 8; p <= 56; ++p)
         for (int P = 8; P <= 56; ++P)
             for (Square k = 0; k < 64; ++k)
                 for (int rank = 0; rank < 8; ++rank)
                     for (int file = 0; file < 4; ++file) {
                         const std::uint64_t v = std::uint64_t(entryValue(makeSquare(file, rank), k, P, p));
-                        const std::uint32_t bit = 2 * (file + 4 * rank) + 64 * k + 4096 * (P - 8) + 200704 * (p - 8);
+                        const int bit = kpkBitIndex(makeSquare(file, rank), k, P, p);
                         words[bit >> 6] |= v << (bit & 63);
                     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
