@@ -27,36 +27,33 @@ constexpr PackedScore DOUBLE_THREAT = packScore(15, 25);
 // Weight of the advanced men by their number (16 continues the table).
 constexpr int advancedWeight[17] = {0, 2, 6, 11, 17, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24};
 
+// The fields the pawn cache keeps, the same list in both directions.
+template <typename From, typename To> void copyPawnFields(const From& from, To* to)
+{
+    for (int c = 0; c < 2; ++c) {
+        to->pawnAttacks[c] = from.pawnAttacks[c];
+        to->passedPawns[c] = from.passedPawns[c];
+        to->holes[c] = from.holes[c];
+        to->pawnAttackReach[c] = from.pawnAttackReach[c];
+        to->pawnChances[c] = from.pawnChances[c];
+        to->pawnsOnLight[c] = from.pawnsOnLight[c];
+        to->pawnsOnDark[c] = from.pawnsOnDark[c];
+    }
+    to->score = from.score;
+}
+
 void lookUpPawnStructure(const Position* pos, EvalInfo* info, PawnHashTable* table)
 {
     const UINT64 key = pos->pawnHashValue;
     PawnHashEntry& entry = table->entries[key & (PAWN_HASH_SIZE - 1)];
     if (key != 0 && entry.key == key && !evaluationCacheBypass) {
-        for (int c = 0; c < 2; ++c) {
-            info->pawnAttacks[c] = entry.pawnAttacks[c];
-            info->passedPawns[c] = entry.passedPawns[c];
-            info->holes[c] = entry.holes[c];
-            info->pawnAttackReach[c] = entry.pawnAttackReach[c];
-            info->pawnChances[c] = entry.pawnChances[c];
-            info->pawnsOnLight[c] = entry.pawnsOnLight[c];
-            info->pawnsOnDark[c] = entry.pawnsOnDark[c];
-        }
-        info->score = entry.score;
+        copyPawnFields(entry, info);
         return;
     }
     analysePawns(pos, info);
     scoreWeakPawns(pos, info);
     entry.key = key;
-    for (int c = 0; c < 2; ++c) {
-        entry.pawnAttacks[c] = info->pawnAttacks[c];
-        entry.passedPawns[c] = info->passedPawns[c];
-        entry.holes[c] = info->holes[c];
-        entry.pawnAttackReach[c] = info->pawnAttackReach[c];
-        entry.pawnChances[c] = info->pawnChances[c];
-        entry.pawnsOnLight[c] = info->pawnsOnLight[c];
-        entry.pawnsOnDark[c] = info->pawnsOnDark[c];
-    }
-    entry.score = info->score;
+    copyPawnFields(*info, &entry);
 }
 
 // A king on its first rank whose second-rank neighbours are all blocked pawns

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "board/fen.h"
 #include "board/position.h"
 #include "perft.h"
@@ -29,6 +32,33 @@ inline Position fromFen(const char* fen)
     recalculatePosition(&pos);
     return pos;
 }
+
+inline std::string fenOf(const Position& pos)
+{
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(&pos, fen);
+    return fen;
+}
+
+// A private, cleared pair of evaluation caches.
+struct Caches {
+    std::unique_ptr<PawnHashTable> pawns = std::make_unique<PawnHashTable>();
+    std::unique_ptr<KingShelterCache> shelter = std::make_unique<KingShelterCache>();
+    Caches()
+    {
+        clearPawnHashTable(pawns.get());
+        clearKingShelterCache(shelter.get());
+    }
+    int evaluate(const Position& pos, EvalInfo* info)
+    {
+        return ::evaluate(&pos, info, pawns.get(), shelter.get());
+    }
+    int evaluate(const Position& pos)
+    {
+        EvalInfo info;
+        return evaluate(pos, &info);
+    }
+};
 
 }  // namespace evaluation_test
 

@@ -2,9 +2,7 @@
 // transparency, and worked values of the start-up tables and the terms.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "board/fen.h"
@@ -19,23 +17,10 @@
 
 namespace {
 
+using evaluation_test::Caches;
+using evaluation_test::fenOf;
 using evaluation_test::fromFen;
 using evaluation_test::initializeForEvaluationTests;
-
-struct Caches {
-    std::unique_ptr<PawnHashTable> pawns = std::make_unique<PawnHashTable>();
-    std::unique_ptr<KingShelterCache> shelter = std::make_unique<KingShelterCache>();
-    Caches()
-    {
-        clearPawnHashTable(pawns.get());
-        clearKingShelterCache(shelter.get());
-    }
-    int evaluate(const Position& pos)
-    {
-        EvalInfo info;
-        return ::evaluate(&pos, &info, pawns.get(), shelter.get());
-    }
-};
 
 Position fileMirror(const Position& pos)
 {
@@ -90,11 +75,7 @@ TEST(EvaluationSymmetry, ColourMirrorGivesTheSameScore)
     int compared = 0;
     for (const Position& pos : randomPositions()) {
         const Position mirrored = perft::mirrorPosition(pos);
-        ASSERT_EQ(caches.evaluate(pos), caches.evaluate(mirrored)) << [&] {
-            char fen[FEN_BUFFER_SIZE];
-            writeFen(&pos, fen);
-            return std::string(fen);
-        }();
+        ASSERT_EQ(caches.evaluate(pos), caches.evaluate(mirrored)) << fenOf(pos);
         ++compared;
     }
     EXPECT_GT(compared, 7000);
@@ -106,11 +87,7 @@ TEST(EvaluationSymmetry, FileMirrorGivesTheSameScoreWithoutCastlingRights)
     int compared = 0;
     for (const Position& pos : randomPositions()) {
         if (pos.castlingRights != 0) continue;
-        ASSERT_EQ(caches.evaluate(pos), caches.evaluate(fileMirror(pos))) << [&] {
-            char fen[FEN_BUFFER_SIZE];
-            writeFen(&pos, fen);
-            return std::string(fen);
-        }();
+        ASSERT_EQ(caches.evaluate(pos), caches.evaluate(fileMirror(pos))) << fenOf(pos);
         ++compared;
     }
     EXPECT_GT(compared, 3000);
@@ -138,10 +115,10 @@ TEST(EvaluationCaches, KingDangerPenaltyIsTheSameFromTheCache)
     Caches caches, bypassed;
     for (const Position& pos : randomPositions()) {
         EvalInfo a, b;
-        evaluate(&pos, &a, caches.pawns.get(), caches.shelter.get());
-        evaluate(&pos, &a, caches.pawns.get(), caches.shelter.get());
+        caches.evaluate(pos, &a);
+        caches.evaluate(pos, &a);
         evaluationCacheBypass = true;
-        evaluate(&pos, &b, bypassed.pawns.get(), bypassed.shelter.get());
+        bypassed.evaluate(pos, &b);
         evaluationCacheBypass = false;
         ASSERT_EQ(a.kingDangerPenalty[0], b.kingDangerPenalty[0]);
         ASSERT_EQ(a.kingDangerPenalty[1], b.kingDangerPenalty[1]);
@@ -371,7 +348,7 @@ TEST(EvaluationPawns, UnstoppablePawnAndRookFileBonus)
     // king and pawn on the 7th against a bare king outside the square
     const Position pos = fromFen("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
     EvalInfo info;
-    evaluate(&pos, &info, caches.pawns.get(), caches.shelter.get());
+    caches.evaluate(pos, &info);
     // the (0, 800) bonus dominates the endgame half
     EXPECT_GT(endgameValue(info.score), 800);
 }
@@ -400,7 +377,7 @@ TEST(EvaluationKing, NoAttackWithoutQueenOrEnoughPieces)
     // black has its queen and no other piece: only the shelter counts
     const Position pos = fromFen("4k3/8/8/8/8/5q2/5PPP/6K1 w - - 0 1");
     EvalInfo info;
-    evaluate(&pos, &info, caches.pawns.get(), caches.shelter.get());
+    caches.evaluate(pos, &info);
     EXPECT_EQ(info.kingAttackEnabled[0], 0);
     EXPECT_EQ(evaluateKingSafety(&pos, &info, WHITE), kingShelterCached(&pos, WHITE, caches.shelter.get()));
 }

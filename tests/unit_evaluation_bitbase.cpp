@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 
@@ -17,8 +16,25 @@
 
 namespace {
 
+using evaluation_test::Caches;
+using evaluation_test::fenOf;
 using evaluation_test::fromFen;
 using evaluation_test::initializeForEvaluationTests;
+
+// Kings and at most one pawn a side placed by hand (56: no such pawn).
+Position kingsAndPawns(Square wk, Square bk, Square wp, Square bp, Color toMove, Square enPassant = NO_SQUARE)
+{
+    Position pos{};
+    pos.board[wk] = WHITE_KING;
+    pos.board[bk] = BLACK_KING;
+    if (wp != 56) pos.board[wp] = WHITE_PAWN;
+    if (bp != 56) pos.board[bp] = BLACK_PAWN;
+    pos.activeColor = toMove;
+    pos.enPassantSquare = enPassant;
+    pos.moveNumber = 1;
+    recalculatePosition(&pos);
+    return pos;
+}
 
 struct BitbaseCase {
     const char* fen;
@@ -106,14 +122,7 @@ TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
             for (int weak = 0; weak < 64; ++weak)
                 for (int toMove = 0; toMove < 2; ++toMove) {
                     if (strong == weak || strong == pawn || weak == pawn || squareDistance[strong][weak] <= 1) continue;
-                    Position pos{};
-                    pos.board[strong] = WHITE_KING;
-                    pos.board[weak] = BLACK_KING;
-                    pos.board[pawn] = WHITE_PAWN;
-                    pos.activeColor = toMove;
-                    pos.enPassantSquare = NO_SQUARE;
-                    pos.moveNumber = 1;
-                    recalculatePosition(&pos);
+                    const Position pos = kingsAndPawns(strong, weak, pawn, 56, toMove);
                     if (!isLegalPosition(pos)) continue;
                     setupFromPosition(holder.get(), &pos);
                     MovePicker list;
@@ -146,35 +155,24 @@ TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
 TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 {
     initializeForEvaluationTests();
-    auto pawns = std::make_unique<PawnHashTable>();
-    auto shelter = std::make_unique<KingShelterCache>();
-    clearPawnHashTable(pawns.get());
-    clearKingShelterCache(shelter.get());
+    Caches caches;
     int draws = 0, wins = 0;
     for (int wp = 8; wp <= 56; wp += 3)
         for (int bp = 8; bp <= 56; bp += 5)
             for (int wk = 0; wk < 64; wk += 3)
                 for (int bk = 1; bk < 64; bk += 2) {
-                    Position pos{};
                     if (wk == bk || wk == wp || wk == bp || bk == wp || bk == bp || (wp == bp && wp != 56)) continue;
-                    pos.board[wk] = WHITE_KING;
-                    pos.board[bk] = BLACK_KING;
-                    if (wp != 56) pos.board[wp] = WHITE_PAWN;
-                    if (bp != 56) pos.board[bp] = BLACK_PAWN;
-                    pos.activeColor = (wk + bk) & 1;
-                    pos.enPassantSquare = NO_SQUARE;
-                    pos.moveNumber = 1;
-                    recalculatePosition(&pos);
+                    const Position pos = kingsAndPawns(wk, bk, wp, bp, (wk + bk) & 1);
                     if (!isLegalPosition(pos) || squareDistance[wk][bk] <= 1) continue;
                     EvalInfo info;
-                    const int score = evaluate(&pos, &info, pawns.get(), shelter.get());
+                    const int score = caches.evaluate(pos, &info);
                     if (kpkProbe(&pos) == 0) {
                         ASSERT_EQ(score, 0) << wk << " " << bk << " " << wp << " " << bp;
                         ++draws;
                     } else if (pos.pawnCount[0] + pos.pawnCount[1] > 0) {
                         // a decided entry only lets the normal evaluation run; its value is not added
                         evaluationBitbaseBypass = true;
-                        const int plain = evaluate(&pos, &info, pawns.get(), shelter.get());
+                        const int plain = caches.evaluate(pos, &info);
                         evaluationBitbaseBypass = false;
                         ASSERT_EQ(score, plain) << wk << " " << bk << " " << wp << " " << bp;
                         ++wins;
@@ -187,10 +185,7 @@ TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 {
     initializeForEvaluationTests();
-    auto pawns = std::make_unique<PawnHashTable>();
-    auto shelter = std::make_unique<KingShelterCache>();
-    clearPawnHashTable(pawns.get());
-    clearKingShelterCache(shelter.get());
+    Caches caches;
     // white has just played d2-d4 beside the black pawn on e4: among the
     // placements the table calls drawn, the evaluation answers 0 without the
     // en-passant square and evaluates normally with it
@@ -199,23 +194,15 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
         for (Square bk = 0; bk < 64; ++bk) {
             if (wk == bk || squareDistance[wk][bk] <= 1) continue;
             if (wk == D4 || wk == E4 || bk == D4 || bk == E4 || wk == D3 || bk == D3 || wk == D2 || bk == D2) continue;
-            Position pos{};
-            pos.board[wk] = WHITE_KING;
-            pos.board[bk] = BLACK_KING;
-            pos.board[D4] = WHITE_PAWN;
-            pos.board[E4] = BLACK_PAWN;
-            pos.activeColor = BLACK;
-            pos.enPassantSquare = D3;
-            pos.moveNumber = 1;
-            recalculatePosition(&pos);
+            const Position pos = kingsAndPawns(wk, bk, D4, E4, BLACK, D3);
             if (pos.enPassantSquare != D3 || !isLegalPosition(pos)) continue;
             Position plain = pos;
             plain.enPassantSquare = NO_SQUARE;
             if (kpkProbe(&plain) != 0) continue;
             ++drawn;
             EvalInfo info;
-            ASSERT_EQ(evaluate(&plain, &info, pawns.get(), shelter.get()), 0);
-            if (evaluate(&pos, &info, pawns.get(), shelter.get()) != 0) ++evaluatedWithSquare;
+            ASSERT_EQ(caches.evaluate(plain, &info), 0);
+            if (caches.evaluate(pos, &info) != 0) ++evaluatedWithSquare;
         }
     EXPECT_GT(drawn, 20);
     EXPECT_GT(evaluatedWithSquare, drawn / 2);
@@ -232,27 +219,18 @@ TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
     evaluationBitbaseBypass = true;
     const int samples = perft::fastBuild ? 40 : 4;
     while (sampled < samples) {
-        Position pos{};
         const int wk = int(random() % 64), bk = int(random() % 64);
         const int wp = 8 + int(random() % 48), bp = random() % 2 ? 8 + int(random() % 48) : 56;
         if (wk == bk || wk == wp || wk == bp || bk == wp || bk == bp || wp == bp) continue;
-        pos.board[wk] = WHITE_KING;
-        pos.board[bk] = BLACK_KING;
-        pos.board[wp] = WHITE_PAWN;
-        if (bp != 56) pos.board[bp] = BLACK_PAWN;
-        pos.activeColor = int(random() % 2);
-        pos.enPassantSquare = NO_SQUARE;
-        pos.moveNumber = 1;
-        recalculatePosition(&pos);
+        const Position pos = kingsAndPawns(wk, bk, wp, bp, int(random() % 2));
         if (!isLegalPosition(pos) || squareDistance[wk][bk] <= 1) continue;
-        char fen[FEN_BUFFER_SIZE];
-        writeFen(&pos, fen);
+        const std::string fen = fenOf(pos);
         const int table = kpkProbe(&pos);
-        const int score = search_test::searchToDepth(fen, 10).score;
+        const int score = search_test::searchToDepth(fen.c_str(), 10).score;
         const bool agrees = table > 0 ? score >= 300 : table < 0 ? score <= -300 : std::abs(score) < 300;
         ++sampled;
         if (agrees) ++agreed;
-        else disagreements += std::string(fen) + " table " + std::to_string(table) + " search " + std::to_string(score) + "\n";
+        else disagreements += fen + " table " + std::to_string(table) + " search " + std::to_string(score) + "\n";
     }
     evaluationBitbaseBypass = false;
     EXPECT_GE(agreed * 10, sampled * 9) << disagreements;
