@@ -2,6 +2,7 @@
 // kept open; every wait has a deadline, so no test can hang.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,29 @@ TEST_F(UciProcess, ThreadsSearchStopAndQuitCleanly)
     exchange(engine.pipe, {"setoption name Hash value 8"});
     sendLine(engine.pipe, "quit");
     EXPECT_EQ(waitForEngineExit(engine.pipe, 5000 * TIME_SCALE), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The engine runs in a directory of its own; a relative program path still
+// names the program from the caller's directory (as "match ./a ./b" gives it).
+TEST(EnginePipe, RelativeProgramPathIsTakenFromTheCallersDirectory)
+{
+    const std::string binary = CORVINA_BINARY;
+    const std::size_t slash = binary.rfind('/');
+    ASSERT_NE(slash, std::string::npos) << binary;
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(binary.substr(0, slash + 1).c_str()), 0) << binary;
+    ScopedEngine engine;
+    const bool started = startEngine(engine.pipe, "./" + binary.substr(slash + 1));
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(sendLine(engine.pipe, "uci"));
+    EXPECT_TRUE(waitForPrefix(engine.pipe, "uciok", 5000 * TIME_SCALE));
+    EXPECT_EQ(stopEngine(engine.pipe, 3000 * TIME_SCALE), 0);
 }
 
 } // namespace

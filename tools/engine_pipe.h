@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ inline bool startChild(ChildProcess& child, const std::string& program, const st
             return false;
         }
     }
+    // A relative program path names a file from our directory, not the child's.
+    std::string path = program;
+    if (!directory.empty() && !program.empty() && program[0] != '/') {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + program;
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -102,7 +109,7 @@ inline bool startChild(ChildProcess& child, const std::string& program, const st
         attach(pipes[1][1], 1);
         if (captureError) attach(pipes[2][1], 2);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     child.pid = pid;
