@@ -247,23 +247,35 @@ struct TrapPattern {
     Square bishop;
     Square pawn;
 };
+// White's patterns; black's are the mirror.
+constexpr TrapPattern deepTraps[4] = {{A7, B6}, {B8, C7}, {H7, G6}, {G8, F7}};
+constexpr TrapPattern shallowTraps[2] = {{A6, B5}, {H6, G5}};
 
-void trappedBishops(const Position* __restrict pos, EvalInfo* __restrict info, Color c)
+// Colour c's bishop squares of the patterns (with c1 and f1, shut in by a
+// centre pawn): only bishops on them need the full test.
+constexpr Bitboard trapSquares(Color c)
 {
-    const Bitboard bishops = pos->pieceBitboards[WHITE_BISHOP + c];
-    const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + 1 - c];
-    const Bitboard ownPawns = pos->pieceBitboards[WHITE_PAWN + c];
     const int flip = c == WHITE ? 0 : 56;
-    auto on = [&](Bitboard set, Square s) { return (set >> (s ^ flip)) & 1; };
-    constexpr TrapPattern deep[4] = {{A7, B6}, {B8, C7}, {H7, G6}, {G8, F7}};
-    constexpr TrapPattern shallow[2] = {{A6, B5}, {H6, G5}};
+    Bitboard set = Bitboard(1) << (C1 ^ flip) | Bitboard(1) << (F1 ^ flip);
+    for (const TrapPattern& p : deepTraps) set |= Bitboard(1) << (p.bishop ^ flip);
+    for (const TrapPattern& p : shallowTraps) set |= Bitboard(1) << (p.bishop ^ flip);
+    return set;
+}
+
+template <Color Us> void trappedBishops(const Position* __restrict pos, EvalInfo* __restrict info)
+{
+    const Bitboard bishops = pos->pieceBitboards[WHITE_BISHOP + Us];
+    const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + 1 - Us];
+    const Bitboard ownPawns = pos->pieceBitboards[WHITE_PAWN + Us];
+    constexpr int flip = Us == WHITE ? 0 : 56;
+    auto on = [](Bitboard set, Square s) { return (set >> (s ^ flip)) & 1; };
     PackedScore penalty = 0;
-    for (const TrapPattern& p : deep)
+    for (const TrapPattern& p : deepTraps)
         if (on(bishops, p.bishop) && on(enemyPawns, p.pawn)) {
             penalty += S(125, 125);
             break;
         }
-    for (const TrapPattern& p : shallow)
+    for (const TrapPattern& p : shallowTraps)
         if (on(bishops, p.bishop) && on(enemyPawns, p.pawn)) {
             penalty += S(62, 62);
             break;
@@ -271,8 +283,7 @@ void trappedBishops(const Position* __restrict pos, EvalInfo* __restrict info, C
     if ((on(bishops, C1) && on(ownPawns, D2) && on(pos->allPieces, D3)) ||
         (on(bishops, F1) && on(ownPawns, E2) && on(pos->allPieces, E3)))
         penalty += S(50, 50);
-    if (c == WHITE) info->score -= penalty;
-    else info->score += penalty;
+    addScore<Us>(info, -penalty);
 }
 
 template <Color Us> [[gnu::always_inline]] inline void evaluateColor(const Position* __restrict pos, EvalInfo* __restrict info)
@@ -291,13 +302,7 @@ EVALUATION_HOT void evaluatePieces(const Position* __restrict pos, EvalInfo* __r
 {
     evaluateColor<WHITE>(pos, info);
     evaluateColor<BLACK>(pos, info);
-    // only bishops on the squares of the trap patterns need the full test
-    constexpr Bitboard whiteTrapSquares = Bitboard(1) << A7 | Bitboard(1) << B8 | Bitboard(1) << H7 |
-                                          Bitboard(1) << G8 | Bitboard(1) << A6 | Bitboard(1) << H6 |
-                                          Bitboard(1) << C1 | Bitboard(1) << F1;
-    constexpr Bitboard blackTrapSquares = Bitboard(1) << A2 | Bitboard(1) << B1 | Bitboard(1) << H2 |
-                                          Bitboard(1) << G1 | Bitboard(1) << A3 | Bitboard(1) << H3 |
-                                          Bitboard(1) << C8 | Bitboard(1) << F8;
-    if (pos->pieceBitboards[WHITE_BISHOP] & whiteTrapSquares) trappedBishops(pos, info, WHITE);
-    if (pos->pieceBitboards[BLACK_BISHOP] & blackTrapSquares) trappedBishops(pos, info, BLACK);
+    constexpr Bitboard whiteTraps = trapSquares(WHITE), blackTraps = trapSquares(BLACK);
+    if (pos->pieceBitboards[WHITE_BISHOP] & whiteTraps) trappedBishops<WHITE>(pos, info);
+    if (pos->pieceBitboards[BLACK_BISHOP] & blackTraps) trappedBishops<BLACK>(pos, info);
 }
