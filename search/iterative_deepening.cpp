@@ -24,13 +24,6 @@ static inline void noteScoreDrop(SearchThread* thread, int score)
     if (score < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
 }
 
-static std::int64_t readCpuMillis()
-{
-    std::int64_t t = getCpuMillis();
-    for (int tries = 0; t < 0 && tries < 100; ++tries) t = getCpuMillis();
-    return t;
-}
-
 void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLine* childPv)
 {
     // A stopped search keeps its last result; iteration 1's results stand,
@@ -90,7 +83,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
     std::fill(std::begin(thread->historySuccess->counters), std::end(thread->historySuccess->counters), 1);
 
     thread->startTime = getTimeMillis();
-    thread->startCpuTime = readCpuMillis();
+    thread->startCpuTime = getCpuMillis();
     thread->tablebaseHits = 0;
     thread->lastIterationScore = -MATE_SCORE;
     thread->lastPollTime = thread->startTime + 1;
@@ -218,7 +211,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
     storeRelaxed(thread->targetReachedWhilePondering, 1);
     storeRelaxed(thread->state, THREAD_STOPPING);
     advanceGeneration(thread->transpositionTable);
-    thread->endCpuTime = readCpuMillis();
+    thread->endCpuTime = getCpuMillis();
     sendSearchEvent(thread, SEARCH_FINISHED);
     storeRelaxed(thread->nodeCount, snapshot);
     return loadRelaxed(thread->bestMove);
