@@ -268,7 +268,11 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
             }
             break;
         case '(':
+            // A variation before the first move of its line has no move to
+            // replace; it is passed over whole, so that its ')' does not end
+            // this line.
             if (current == nullptr) {
+                skipVariation(reader);
                 break;
             }
             if (reader->depth >= PGN_MAX_VARIATION_DEPTH) {

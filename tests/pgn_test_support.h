@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/make_move.h"
 #include "frontend/game_record.h"
 #include "frontend/io.h"
 #include "frontend/pgn.h"
@@ -95,26 +96,30 @@ inline std::string lineText(const MoveNode* node)
 }
 
 // The whole tree: each move with its move number, NAG, comment and
-// alternatives in brackets; positions are checked against their parents.
-inline std::string treeText(const MoveNode* node)
+// alternatives in brackets. Parent links and the positions of following
+// moves are checked on the way.
+inline std::string treeText(const MoveNode* node, bool withAlternatives = true)
 {
+    static SearchThread replay;
     std::string text;
-    for (; node != nullptr; node = node->next) {
+    for (bool firstOfLine = true; node != nullptr; node = node->next, firstOfLine = false) {
         if (!text.empty()) text += ' ';
         text += std::to_string(node->position.moveNumber) + (node->position.activeColor == WHITE ? "." : "...");
         text += coordinateText(getNodeMove(node));
         if (node->nag != nullptr) text += std::string(" ") + node->nag;
         if (node->comment != nullptr) text += std::string(" {") + node->comment + "}";
-        for (const MoveNode* alternative = node->variation; alternative != nullptr;
+        // Each alternative's own chain is written by the level that holds it.
+        for (const MoveNode* alternative = node->variation; alternative != nullptr && (withAlternatives || !firstOfLine);
              alternative = alternative->variation) {
             if (alternative->parent != node->parent) text += " [wrong parent]";
-            // Each alternative's own chain is written by the level that holds it.
-            const MoveNode saved = *alternative;
-            MoveNode copy = saved;
-            copy.variation = nullptr;
-            text += " (" + treeText(&copy) + ")";
+            text += " (" + treeText(alternative, false) + ")";
         }
-        if (node->next != nullptr && node->next->parent != node) text += " [wrong parent]";
+        if (node->next != nullptr) {
+            if (node->next->parent != node) text += " [wrong parent]";
+            setupFromPosition(&replay, &node->position);
+            playMove(&replay, getNodeMove(node));
+            if (replay.position.hashValue != node->next->position.hashValue) text += " [wrong position]";
+        }
     }
     return text;
 }
