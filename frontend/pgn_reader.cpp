@@ -234,7 +234,9 @@ MoveNode* parseMovetextAt(const char* text, const Position* start)
 
 // Each line keeps its own position; the one scratch thread makes the moves
 // and is back at ply 0 after each, so a line may hold any number of moves.
-MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
+// A variation's first move gets its parent when it is made, not when the line
+// is hung up, so that the alternatives read inside the line inherit it.
+MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode* parent)
 {
     const char* const text = reader->text;
     Position line = *start;
@@ -281,7 +283,8 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
                 break;
             }
             ++reader->depth;
-            if (MoveNode* variation = parseMovetext(reader, &current->position); variation != nullptr) {
+            if (MoveNode* variation = parseMovetext(reader, &current->position, current->parent);
+                variation != nullptr) {
                 appendVariation(current, variation);
             }
             --reader->depth;
@@ -299,7 +302,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
             if (!isLegalMove(line, move)) {
                 stopOnIllegalMove(text + at, move, &line);
             }
-            MoveNode* node = newMoveNode(&line, current);
+            MoveNode* node = newMoveNode(&line, current != nullptr ? current : parent);
             if (node == nullptr) {
                 return first;
             }
