@@ -53,6 +53,20 @@ bool endsMoveToken(char c)
     return c == '\0' || c == ')' || c == '(' || c == '{' || c == ';' || c == '$' || isWhitespace(c);
 }
 
+// Line breaks in a comment are read as blanks: a writer that wraps its lines
+// may break a comment anywhere, and the comment must read back the same.
+void joinCommentLines(char* comment)
+{
+    char* out = comment;
+    for (const char* in = comment; *in != '\0'; ++in) {
+        if (*in == '\r' && in[1] == '\n') {
+            ++in;
+        }
+        *out++ = *in == '\r' || *in == '\n' ? ' ' : *in;
+    }
+    *out = '\0';
+}
+
 // A later comment on the same move replaces an earlier one; a comment before
 // the first move of a line has no move to go with and is dropped.
 void attachComment(MoveNode* current, char* comment)
@@ -254,6 +268,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
         case '{': {
             char* comment = copyUntilAny(text + at + 1, "}");
             reader->index = at + 1 + strlen(comment);
+            joinCommentLines(comment);
             attachComment(current, comment);
             break;
         }
