@@ -5,6 +5,15 @@
 
 inline constexpr const char* INITIAL_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The tags of a record in field order, which is also the order they are written in.
+constexpr int GAME_TAG_COUNT = 17;
+inline constexpr const char* GAME_TAG_NAMES[GAME_TAG_COUNT] = {
+    "Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN",
+    "WhiteTitle", "BlackTitle", "WhiteElo", "BlackElo", "ECO", "NIC", "TimeControl", "Termination"};
+// The field of tag i of GAME_TAG_NAMES.
+char* gameTagField(GameRecord* game, int i);
+const char* gameTagField(const GameRecord* game, int i);
+
 // Empties SetUp and FEN and drops the links; frees nothing, keeps the other tags.
 void initGameRecord(GameRecord* game);
 // Frees the movetext and the move tree, then initGameRecord.

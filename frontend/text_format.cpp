@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "frontend/io.h"
 #include "frontend/search_output.h"
@@ -30,9 +31,16 @@ void printBoard(const Position* position)
     logLine("%s\n", text);
 }
 
+// Only a terminal has someone to press RETURN; from a pipe or a file the
+// caller goes on (or ends) at once.
 void waitForReturn()
 {
+    fflush(stdout);
+    if (isatty(STDIN_FILENO) == 0) {
+        return;
+    }
     printOut("\nProgram halted. Hit RETURN to continue.");
+    fflush(stdout);
     (void)getchar();
 }
 

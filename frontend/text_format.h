@@ -18,6 +18,7 @@ constexpr std::size_t THOUSANDS_TEXT_SIZE = 32;  // 26 characters at most
 
 void formatBoard(const Position* position, char* out, std::size_t size);
 void printBoard(const Position* position);
+// Shows the halt message and reads one character, only when standard input is a terminal.
 void waitForReturn();
 void printBoardAndWait(const Position* position);
 void formatMoveDashed(Move move, char* out, std::size_t size);

@@ -1,0 +1,118 @@
+#include "frontend/pgn_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/text_tools.h"
+#include "frontend/game_record.h"
+#include "frontend/san.h"
+
+HistoryTable sanHistoryTable{};
+
+namespace {
+
+// Tag name, value, the brackets, the quotes, the blank and the line feed.
+constexpr std::size_t TAG_LINE_SIZE = GAME_TAG_SIZE + 32;
+
+} // namespace
+
+char* writeTag(const char* name, const char* value, char* line)
+{
+    if (value[0] == '\0') {
+        line[0] = '\0';
+    } else {
+        snprintf(line, TAG_LINE_SIZE, "[%.20s \"%.255s\"]\n", name, value);
+    }
+    return line;
+}
+
+char* writeTags(const GameRecord* game)
+{
+    GrowString text;
+    initGrowString(&text);
+    char line[TAG_LINE_SIZE];
+    for (int i = 0; i < GAME_TAG_COUNT; ++i) {
+        appendToGrowString(&text, writeTag(GAME_TAG_NAMES[i], gameTagField(game, i), line));
+    }
+    return text.start;
+}
+
+char* writeMovetext(const MoveNode* first, const char* result)
+{
+    GrowString text;
+    initGrowString(&text);
+    SearchThread* scratch = static_cast<SearchThread*>(calloc(1, sizeof(SearchThread)));
+    if (scratch == nullptr) {
+        return text.start;
+    }
+    setupFromFen(scratch, INITIAL_POSITION_FEN);
+    scratch->historyTable = &sanHistoryTable;
+    scratch->historyTried = &sanHistoryTable;
+    scratch->historySuccess = &sanHistoryTable;
+
+    bool numberBlack = true;
+    for (const MoveNode* node = first; node != nullptr; node = node->next) {
+        const Position& position = node->position;
+        if (numberBlack && position.activeColor == BLACK) {
+            appendFormatToGrowString(&text, " %d...", position.moveNumber);
+        }
+        numberBlack = false;
+        setupFromPosition(scratch, &position);
+        char san[SAN_TEXT_SIZE];
+        moveToSan(scratch, getNodeMove(node), san);
+        if (position.activeColor == WHITE) {
+            appendFormatToGrowString(&text, " %d. %s", position.moveNumber, san);
+        } else {
+            appendFormatToGrowString(&text, " %s", san);
+        }
+        if (node->nag != nullptr) {
+            appendFormatToGrowString(&text, " %s", node->nag);
+        }
+        if (node->comment != nullptr) {
+            appendFormatToGrowString(&text, " {%s}", node->comment);
+        }
+        if (node->variation != nullptr) {
+            char* variation = writeMovetext(node->variation, "");
+            appendFormatToGrowString(&text, " (%s)", variation);
+            free(variation);
+            numberBlack = true;
+        }
+    }
+    free(scratch);
+    if (result[0] != '\0') {
+        appendFormatToGrowString(&text, " %s", result);
+    }
+    trimWhitespace(text.start);
+    wrapText(text.start, PGN_LINE_WIDTH);
+    return text.start;
+}
+
+char* gameToText(const GameRecord* game)
+{
+    char* tags = writeTags(game);
+    char* moves = writeMovetext(game->firstMove, game->Result);
+    GrowString text;
+    initGrowString(&text);
+    appendFormatToGrowString(&text, "%s\n%s", tags, moves);
+    free(tags);
+    free(moves);
+    return text.start;
+}
+
+void gameFromPv(const SearchThread* thread, GameRecord* game)
+{
+    clearGameRecord(game);
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(&thread->rootPosition, fen);
+    snprintf(game->FEN, sizeof game->FEN, "%s", fen);
+    snprintf(game->SetUp, sizeof game->SetUp, "1");
+    const int length = std::min(8, thread->pv.length);
+    for (int i = 0; i < length; ++i) {
+        if (appendGameMove(game, thread->pv.moves[i]) != 0) {
+            break;
+        }
+    }
+}
