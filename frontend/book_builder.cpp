@@ -214,10 +214,10 @@ int buildBook(BookBuilder* builder, const char* pgnFileName, int plyLimit)
         printOut("### Book file '%s' could not be opened. ###\n", pgnFileName);
         return -1;
     }
-    logLine("\nProcessing book file '%s' [%ld game(s)]\n", pgnFileName, long(pgn.gameCount));
-    for (long i = 1; i <= long(pgn.gameCount) && !builder->failed; ++i) {
+    logLine("\nProcessing book file '%s' [%lld game(s)]\n", pgnFileName, static_cast<long long>(pgn.gameCount));
+    for (PgnOffset i = 1; i <= pgn.gameCount && !builder->failed; ++i) {
         GameRecord* game = readPgnGame(&pgn, i);
-        logLine("Processing book game #%ld.\n", i);
+        logLine("Processing book game #%lld.\n", static_cast<long long>(i));
         if (game != nullptr) {
             addBookGame(builder, game, plyLimit);
             freeGameRecord(game);
@@ -246,8 +246,8 @@ int closeBook(BookBuilder* builder)
         builder->moveFile = nullptr;
     }
     if (ok && opened) {
-        logLine("Book written: '%s' with %ld records, '%s' with %ld records\n", builder->indexFileName,
-                long(builder->indexRecordCount), builder->moveFileName, long(builder->moveRecordCount));
+        logLine("Book written: '%s' with %d records, '%s' with %d records\n", builder->indexFileName,
+                int(builder->indexRecordCount), builder->moveFileName, int(builder->moveRecordCount));
     } else if (opened) {
         printOut("### The book in '%s' and '%s' is incomplete. ###\n", builder->indexFileName,
                  builder->moveFileName);

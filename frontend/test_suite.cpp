@@ -148,8 +148,8 @@ int runTestSuite(const char* fileName)
     }
     GrowString unsolved;
     initGrowString(&unsolved);
-    const long gameCount = long(pgn.gameCount);
-    logLine("\nProcessing file '%s' [%ld game(s)]\n", fileName, gameCount);
+    const long long gameCount = pgn.gameCount;
+    logLine("\nProcessing file '%s' [%lld game(s)]\n", fileName, gameCount);
 
     prepareTemplate(&testThread);
     testRequest.thread = &testThread;
@@ -157,21 +157,21 @@ int runTestSuite(const char* fileName)
     int solved = 0;
     UINT64 nodes = 0;
 
-    for (long i = 1; i <= gameCount; ++i) {
+    for (long long i = 1; i <= gameCount; ++i) {
         GameRecord* game = readPgnGame(&pgn, i);
         if (game == nullptr) continue;
-        logLine("\n%ld (%ld): %s-%s\n", i, gameCount, game->White, game->Black);
+        logLine("\n%lld (%lld): %s-%s\n", i, gameCount, game->White, game->Black);
         // A test without a solution, or one whose position cannot be set up,
         // cannot be solved; it must not search the previous test's position.
         if (game->firstMove == nullptr) {
-            logLine("### Test %ld has no solution move: not solved.\n", i);
-            appendFormatToGrowString(&unsolved, "%ld ", i);
+            logLine("### Test %lld has no solution move: not solved.\n", i);
+            appendFormatToGrowString(&unsolved, "%lld ", i);
             freeGameRecord(game);
             continue;
         }
         if (setupFromFen(&testThread, game->FEN) != 0) {
-            logLine("### Test %ld: FEN \"%s\" refused: not solved.\n", i, game->FEN);
-            appendFormatToGrowString(&unsolved, "%ld ", i);
+            logLine("### Test %lld: FEN \"%s\" refused: not solved.\n", i, game->FEN);
+            appendFormatToGrowString(&unsolved, "%lld ", i);
             freeGameRecord(game);
             continue;
         }
@@ -195,7 +195,7 @@ int runTestSuite(const char* fileName)
                 if (solveTestPosition(&testRequest)) {
                     ++solved;
                 } else {
-                    appendFormatToGrowString(&unsolved, "%ld ", i);
+                    appendFormatToGrowString(&unsolved, "%lld ", i);
                 }
                 nodes += loadRelaxed(testRequest.totalNodes);
             }
@@ -205,7 +205,7 @@ int runTestSuite(const char* fileName)
 
     char nodeText[THOUSANDS_TEXT_SIZE];
     formatThousands(nodes, nodeText, sizeof nodeText);
-    logLine("\nTestsuite '%s': %d/%ld solved, %s nodes\n", fileName, solved, gameCount, nodeText);
+    logLine("\nTestsuite '%s': %d/%lld solved, %s nodes\n", fileName, solved, gameCount, nodeText);
     logLine("Not solved: %s\n", unsolved.start);
     std::free(unsolved.start);
     closePgnFile(&pgn);
