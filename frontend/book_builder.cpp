@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/game_record.h"
@@ -90,6 +91,66 @@ FILE* openOutput(const char* name, const char* pgnFileName)
     return fopen(name, "w+b");
 }
 
+constexpr std::size_t FIRST_POSITION_CAPACITY = std::size_t(1) << 16;
+
+void freePositions(BookBuilder* builder)
+{
+    std::free(builder->positions);
+    builder->positions = nullptr;
+    builder->positionCapacity = 0;
+    builder->positionCount = 0;
+}
+
+BookPositionSlot* allocatePositions(std::size_t capacity)
+{
+    auto* slots = static_cast<BookPositionSlot*>(std::malloc(capacity * sizeof(BookPositionSlot)));
+    if (slots != nullptr)
+        for (std::size_t i = 0; i < capacity; ++i) slots[i] = BookPositionSlot{0, BOOK_NO_RECORD, 0, 0};
+    return slots;
+}
+
+std::size_t slotOf(UINT64 key, std::size_t capacity)
+{
+    return std::size_t((key ^ key >> 31) * 0x9E3779B97F4A7C15ULL >> 17) & (capacity - 1);
+}
+
+// The slot of the key, or the free slot where it belongs.
+BookPositionSlot* findSlot(BookPositionSlot* slots, std::size_t capacity, UINT64 key)
+{
+    std::size_t i = slotOf(key, capacity);
+    while (slots[i].index != BOOK_NO_RECORD && slots[i].key != key) i = (i + 1) & (capacity - 1);
+    return &slots[i];
+}
+
+BookPositionSlot* lookUpPosition(BookBuilder* builder, UINT64 key)
+{
+    BookPositionSlot* slot = findSlot(builder->positions, builder->positionCapacity, key);
+    return slot->index == BOOK_NO_RECORD ? nullptr : slot;
+}
+
+// Kept at most half full. When it cannot grow, it is given up: the files
+// are complete at every step, and lookups walk their chains from then on.
+void rememberPosition(BookBuilder* builder, const BookPositionSlot& position)
+{
+    if (2 * (builder->positionCount + 1) > builder->positionCapacity) {
+        const std::size_t capacity = 2 * builder->positionCapacity;
+        BookPositionSlot* slots = capacity > builder->positionCapacity ? allocatePositions(capacity) : nullptr;
+        if (slots == nullptr) {
+            freePositions(builder);
+            return;
+        }
+        for (std::size_t i = 0; i < builder->positionCapacity; ++i) {
+            const BookPositionSlot& old = builder->positions[i];
+            if (old.index != BOOK_NO_RECORD) *findSlot(slots, capacity, old.key) = old;
+        }
+        std::free(builder->positions);
+        builder->positions = slots;
+        builder->positionCapacity = capacity;
+    }
+    *findSlot(builder->positions, builder->positionCapacity, position.key) = position;
+    ++builder->positionCount;
+}
+
 } // namespace
 
 void encodeBookIndexRecord(const BookIndexRecord* record, std::uint8_t* bytes)
@@ -164,6 +225,7 @@ bool makeBookFileNames(const char* pgnFileName, char* indexName, char* moveName,
 
 int openBook(BookBuilder* builder, const char* pgnFileName)
 {
+    freePositions(builder);
     builder->indexFile = nullptr;
     builder->moveFile = nullptr;
     builder->indexRecordCount = 0;
@@ -203,6 +265,10 @@ int initBook(BookBuilder* builder)
     }
     builder->indexRecordCount = BOOK_INDEX_BUCKETS;
     builder->moveRecordCount = 0;
+    freePositions(builder);
+    builder->positions = allocatePositions(FIRST_POSITION_CAPACITY);
+    if (builder->positions != nullptr) builder->positionCapacity = FIRST_POSITION_CAPACITY;
+    for (std::int32_t& tail : builder->bucketTail) tail = BOOK_NO_RECORD;
     return builder->failed ? -1 : 0;
 }
 
@@ -229,6 +295,7 @@ int buildBook(BookBuilder* builder, const char* pgnFileName, int plyLimit)
 
 int closeBook(BookBuilder* builder)
 {
+    freePositions(builder);
     bool ok = !builder->failed;
     const bool opened = builder->indexFile != nullptr || builder->moveFile != nullptr;
     if (builder->indexFile != nullptr) {
@@ -308,6 +375,10 @@ void countBookResult(BookMoveRecord* record, Color side, int result)
 
 std::int32_t findBookPosition(BookBuilder* builder, UINT64 key)
 {
+    if (builder->positions != nullptr) {
+        const BookPositionSlot* slot = lookUpPosition(builder, key);
+        return slot != nullptr ? slot->index : BOOK_NO_RECORD;
+    }
     std::int32_t offset = bucketOffset(key);
     BookIndexRecord record{};
     if (!readBookIndexRecord(builder, offset, &record)) return BOOK_NO_RECORD;
@@ -321,11 +392,18 @@ std::int32_t findBookPosition(BookBuilder* builder, UINT64 key)
 
 std::int32_t findBookMove(BookBuilder* builder, UINT64 key, PackedMove move)
 {
-    const std::int32_t index = findBookPosition(builder, key);
-    if (index == BOOK_NO_RECORD) return BOOK_NO_RECORD;
-    BookIndexRecord position{};
-    if (!readBookIndexRecord(builder, index, &position)) return BOOK_NO_RECORD;
-    std::int32_t offset = position.firstMove;
+    std::int32_t offset = BOOK_NO_RECORD;
+    if (builder->positions != nullptr) {
+        const BookPositionSlot* slot = lookUpPosition(builder, key);
+        if (slot == nullptr) return BOOK_NO_RECORD;
+        offset = slot->firstMove;
+    } else {
+        const std::int32_t index = findBookPosition(builder, key);
+        if (index == BOOK_NO_RECORD) return BOOK_NO_RECORD;
+        BookIndexRecord position{};
+        if (!readBookIndexRecord(builder, index, &position)) return BOOK_NO_RECORD;
+        offset = position.firstMove;
+    }
     BookMoveRecord record{};
     while (offset != BOOK_NO_RECORD) {
         if (!readBookMoveRecord(builder, offset, &record)) return BOOK_NO_RECORD;
@@ -347,6 +425,14 @@ void appendBookMove(BookBuilder* builder, UINT64 key, const BookMoveRecord* reco
         insertBookIndex(builder, &entry);
         return;
     }
+    if (builder->positions != nullptr) {
+        BookPositionSlot* slot = lookUpPosition(builder, key);
+        BookMoveRecord last{};
+        if (!readBookMoveRecord(builder, slot->lastMove, &last)) return;
+        last.next = offset;
+        if (writeBookMoveRecord(builder, slot->lastMove, &last)) slot->lastMove = offset;
+        return;
+    }
     BookIndexRecord position{};
     if (!readBookIndexRecord(builder, index, &position)) return;
     if (position.firstMove == BOOK_NO_RECORD) {
@@ -365,8 +451,37 @@ void appendBookMove(BookBuilder* builder, UINT64 key, const BookMoveRecord* reco
     writeBookMoveRecord(builder, last, &move);
 }
 
+namespace {
+
+// The same with the last record of each bucket chain at hand.
+void insertKnownBookIndex(BookBuilder* builder, const BookIndexRecord* record)
+{
+    const std::int32_t bucket = bucketOffset(record->key);
+    std::int32_t& tail = builder->bucketTail[bucket / BOOK_RECORD_SIZE];
+    std::int32_t written = bucket;
+    if (tail == BOOK_NO_RECORD) {
+        if (!writeBookIndexRecord(builder, bucket, record)) return;
+    } else {
+        written = takeRecordOffset(builder, &builder->indexRecordCount, builder->indexFileName);
+        BookIndexRecord last{};
+        if (written == BOOK_NO_RECORD || !writeBookIndexRecord(builder, written, record) ||
+            !readBookIndexRecord(builder, tail, &last))
+            return;
+        last.next = written;
+        if (!writeBookIndexRecord(builder, tail, &last)) return;
+    }
+    tail = written;
+    rememberPosition(builder, BookPositionSlot{record->key, written, record->firstMove, record->firstMove});
+}
+
+} // namespace
+
 void insertBookIndex(BookBuilder* builder, const BookIndexRecord* record)
 {
+    if (builder->positions != nullptr) {
+        insertKnownBookIndex(builder, record);
+        return;
+    }
     std::int32_t offset = bucketOffset(record->key);
     BookIndexRecord bucket{};
     if (!readBookIndexRecord(builder, offset, &bucket)) return;

@@ -43,6 +43,16 @@ constexpr int BOOK_WHITE_WINS = 1;
 constexpr int BOOK_DRAW = 2;
 constexpr int BOOK_BLACK_WINS = 3;
 
+// Where a position's records are, so that a lookup need not walk the bucket
+// chains in the file, which grow with the book: the build stays linear in
+// the size of the database.
+struct BookPositionSlot {
+    UINT64 key;
+    std::int32_t index;      // its index record; BOOK_NO_RECORD in a free slot
+    std::int32_t firstMove;  // the first and the last record of its move chain
+    std::int32_t lastMove;
+};
+
 struct BookBuilder {
     FILE* indexFile;
     FILE* moveFile;
@@ -51,6 +61,11 @@ struct BookBuilder {
     bool failed;  // a read or write went wrong: the build stops
     char indexFileName[BOOK_FILE_NAME_SIZE];
     char moveFileName[BOOK_FILE_NAME_SIZE];
+    // Without memory for them (null) the chains in the files are walked.
+    BookPositionSlot* positions;
+    std::size_t positionCapacity;  // a power of two
+    std::size_t positionCount;
+    std::int32_t bucketTail[BOOK_INDEX_BUCKETS];  // last record of each chain, or none
 };
 
 extern BookBuilder bookBuilder;
@@ -67,7 +82,8 @@ int initBook(BookBuilder* builder);
 // Adds every game of the file. 0, or -1 when the file cannot be opened or a
 // book file operation failed.
 int buildBook(BookBuilder* builder, const char* pgnFileName, int plyLimit);
-// Closes both files; -1 (with a message) when a close fails or the build failed.
+// Closes both files and frees the position table; -1 (with a message) when a
+// close fails or the build failed.
 int closeBook(BookBuilder* builder);
 
 int bookResultCode(const char* result);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,50 @@ TEST_F(BookRecordTest, KeysOfOneBucketChainThroughAnOverflowRecord)
     EXPECT_EQ(findBookMove(&builder, sameBucket, toPackedMove(composeMove(E7, E5, 0))), 16);
     EXPECT_EQ(findBookMove(&builder, key, toPackedMove(composeMove(E7, E5, 0))), BOOK_NO_RECORD);
     EXPECT_EQ(findBookPosition(&builder, key + 1), BOOK_NO_RECORD);
+}
+
+std::string fileContent(FILE* file)
+{
+    std::string content;
+    fflush(file);
+    rewind(file);
+    for (int c = fgetc(file); c != EOF; c = fgetc(file)) content += char(c);
+    return content;
+}
+
+// The table of known positions only saves reads: without it (as when its
+// memory runs out) the chains are walked in the files, to the same bytes.
+TEST_F(BookRecordTest, TheFilesDoNotDependOnThePositionTable)
+{
+    BookBuilder walking{};
+    walking.indexFile = tmpfile();
+    walking.moveFile = tmpfile();
+    ASSERT_NE(walking.indexFile, nullptr);
+    ASSERT_NE(walking.moveFile, nullptr);
+    ASSERT_EQ(initBook(&walking), 0);
+    std::free(walking.positions);
+    walking.positions = nullptr;
+    walking.positionCapacity = 0;
+    ASSERT_NE(builder.positions, nullptr);
+
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int i = 0; i < 20000; ++i) {
+        // Few positions per bucket and few moves per position, so that
+        // chains of both kinds get long, and both colours and all results.
+        const UINT64 key = UINT64(next() % 40 + 1) * BOOK_INDEX_BUCKETS + next() % 50;
+        const Move move = composeMove(Square(next() % 64), Square(next() % 8), 0);
+        const Position position = positionWithKey(key, Color(key & 1));
+        const int result = int(next() % 3) + 1;
+        ASSERT_EQ(addBookMove(&builder, &position, move, result), 0);
+        ASSERT_EQ(addBookMove(&walking, &position, move, result), 0);
+    }
+    EXPECT_GT(builder.indexRecordCount, BOOK_INDEX_BUCKETS + 500);
+    EXPECT_EQ(builder.indexRecordCount, walking.indexRecordCount);
+    EXPECT_EQ(builder.moveRecordCount, walking.moveRecordCount);
+    EXPECT_TRUE(fileContent(builder.indexFile) == fileContent(walking.indexFile));
+    EXPECT_TRUE(fileContent(builder.moveFile) == fileContent(walking.moveFile));
+    EXPECT_EQ(closeBook(&walking), 0);
 }
 
 TEST(BookCounting, ResultsCountForTheMoverAndTheCountersStopAtTheirLimits)

@@ -1,0 +1,82 @@
+// Opening-book build time against database size: databases of random legal
+// games (60 to 120 plies, random results) of growing size are written as PGN
+// and built into a book, as "-b" does. Run it in a scratch directory: it
+// leaves the databases, the books and the log there.
+//   bench_book [smallest games count] [doublings]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "board/fen.h"
+#include "board/legality.h"
+#include "frontend/book_builder.h"
+#include "frontend/game_record.h"
+#include "frontend/pgn.h"
+#include "frontend/startup.h"
+
+namespace {
+
+SearchThread scratch;
+HistoryTable scratchHistory;
+
+bool writeRandomGame(FILE* out, std::mt19937& random, int number)
+{
+    GameRecord game{};
+    initGameRecord(&game);
+    std::snprintf(game.Event, GAME_TAG_SIZE, "Random %d", number);
+    std::snprintf(game.White, GAME_TAG_SIZE, "White %d", number);
+    std::snprintf(game.Black, GAME_TAG_SIZE, "Black %d", number);
+    static const char* const results[] = {"1-0", "0-1", "1/2-1/2"};
+    std::snprintf(game.Result, GAME_TAG_SIZE, "%s", results[random() % 3]);
+    const int plies = 60 + int(random() % 61);
+    MovePicker legal;
+    for (int ply = 0; ply < plies; ++ply) {
+        loadGamePosition(&scratch, &game);
+        scratch.historyTable = &scratchHistory;
+        generateLegalMoves(scratch, legal);
+        if (legal.count == 0) break;
+        if (appendGameMove(&game, legal.moves[random() % unsigned(legal.count)]) != 0) break;
+    }
+    char* text = gameToText(&game);
+    const bool ok = text != nullptr && std::fprintf(out, "%s\n\n", text) > 0;
+    std::free(text);
+    clearGameRecord(&game);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int smallest = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int doublings = argc > 2 ? std::atoi(argv[2]) : 4;
+    commandLineOptions.uciMode = 1;  // the builder's messages go to the log only
+    initializeProgram();
+    std::mt19937 random(20261226);
+    std::printf("%8s %10s %10s %10s %8s %12s\n", "games", "move recs", "index recs", "seconds", "us/ply", "index bytes");
+    for (int step = 0; step < doublings; ++step) {
+        const int games = smallest << step;
+        const std::string name = "bench_book_" + std::to_string(games) + ".pgn";
+        FILE* out = std::fopen(name.c_str(), "w");
+        if (out == nullptr) return 1;
+        for (int i = 1; i <= games; ++i)
+            if (!writeRandomGame(out, random, i)) return 1;
+        std::fclose(out);
+
+        const auto start = std::chrono::steady_clock::now();
+        int status = openBook(&bookBuilder, name.c_str());
+        if (status == 0) status = initBook(&bookBuilder);
+        if (status == 0) status = buildBook(&bookBuilder, name.c_str(), BOOK_PLIES);
+        const std::int32_t indexRecords = bookBuilder.indexRecordCount;
+        const std::int32_t moveRecords = bookBuilder.moveRecordCount;
+        if (closeBook(&bookBuilder) != 0) status = -1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0) return 1;
+        const double moves = double(games) * BOOK_PLIES;
+        std::printf("%8d %10d %10d %10.2f %8.2f %12lld\n", games, int(moveRecords),
+                    int(indexRecords), seconds, seconds * 1e6 / moves, 16LL * indexRecords);
+    }
+    return 0;
+}
