@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -94,16 +94,91 @@ protected:
     std::string directory;
 };
 
+bool isDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// 1,234,567
+bool isThousands(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool comma = (text.size() - i) % 4 == 0;
+        if (comma ? text[i] != ',' : !isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return !text.empty() && text[0] != ',';
+}
+
+// -1.23, 0.05, #2, -#1
+bool isScoreText(std::string text)
+{
+    if (!text.empty() && text[0] == '-') text.erase(0, 1);
+    if (!text.empty() && text[0] == '#') return isDigits(text.substr(1));
+    const std::size_t dot = text.find('.');
+    return dot != std::string::npos && isDigits(text.substr(0, dot)) && text.size() == dot + 3 &&
+           isDigits(text.substr(dot + 1));
+}
+
+// "3: 00:00:01 1. Kf7 Kh7 2. Rh1# (#2) 1,091"
+bool isProgressLine(const std::string& line)
+{
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos || !isDigits(line.substr(0, colon))) return false;
+    const std::string clock = line.substr(colon + 2, 9);
+    if (clock.size() != 9 || clock[2] != ':' || clock[5] != ':' || clock[8] != ' ' || !isDigits(clock.substr(0, 2)) ||
+        !isDigits(clock.substr(3, 2)) || !isDigits(clock.substr(6, 2)))
+        return false;
+    const std::size_t lastBlank = line.rfind(' ');
+    if (lastBlank < colon + 11 || !isThousands(line.substr(lastBlank + 1)) || line[lastBlank - 1] != ')') return false;
+    const std::size_t open = line.rfind(" (", lastBlank);
+    return open != std::string::npos && open > colon + 11 &&
+           isScoreText(line.substr(open + 2, lastBlank - 1 - (open + 2)));
+}
+
+// "95 nodes in 1 msec", "1234 knps"
+bool isSearchEndLine(const std::string& line)
+{
+    const std::size_t nodes = line.find(" nodes in ");
+    if (nodes != std::string::npos) {
+        return isDigits(line.substr(0, nodes)) && endsWith(line, " msec") &&
+               isDigits(line.substr(nodes + 10, line.size() - 5 - (nodes + 10)));
+    }
+    return endsWith(line, " knps") && isDigits(line.substr(0, line.size() - 5));
+}
+
 // Every line between a test's board and the next test is a progress line or
 // the search's node count.
 void expectOnlySearchLines(const std::vector<std::string>& lines, std::size_t from, std::size_t to)
 {
-    const std::regex progress(R"(\d+: \d\d:\d\d:\d\d .+ \((-?#\d+|-?\d+\.\d\d)\) [\d,]+)");
-    const std::regex finished(R"(\d+ nodes in \d+ msec|\d+ knps)");
     for (std::size_t i = from; i < to; ++i) {
-        EXPECT_TRUE(std::regex_match(lines[i], progress) || std::regex_match(lines[i], finished))
-            << "line " << i << ": " << lines[i];
+        EXPECT_TRUE(isProgressLine(lines[i]) || isSearchEndLine(lines[i])) << "line " << i << ": " << lines[i];
     }
+}
+
+// The output ends with the summary "head" NODES " nodes\n" tail.
+void expectSummary(const std::string& out, const std::string& head, const std::string& tail)
+{
+    const std::size_t at = out.rfind(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::size_t nodesEnd = out.find(" nodes\n", at + head.size());
+    ASSERT_NE(nodesEnd, std::string::npos) << out;
+    EXPECT_TRUE(isThousands(out.substr(at + head.size(), nodesEnd - at - head.size()))) << out;
+    EXPECT_EQ(out.substr(nodesEnd + 7), tail);
+}
+
+TEST(BatchOutputLines, ProgressAndSearchEndLinesAreRecognised)
+{
+    EXPECT_TRUE(isProgressLine("3: 00:00:00 1. Kf7 Kh7 2. Rh1# (#2) 91"));
+    EXPECT_TRUE(isProgressLine("12: 01:02:05 1... Rxd4 2. Ke2 (-6.95) 1,328"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (#2 91"));
+    EXPECT_FALSE(isProgressLine("3: 0:00:00 1. Kf7 (0.10) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 (0.10) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (0.1) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (0.10) 1328,0"));
+    EXPECT_TRUE(isSearchEndLine("95 nodes in 1 msec"));
+    EXPECT_TRUE(isSearchEndLine("1234 knps"));
+    EXPECT_FALSE(isSearchEndLine("95 nodes in msec"));
+    EXPECT_FALSE(isSearchEndLine("1,234 knps"));
 }
 
 // A mate problem, a tactic whose alternative is found, and a position whose
@@ -126,9 +201,7 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
     EXPECT_NE(r.out.find(" 1. Kf7 Kh7 2. Rh1# (#2) "), std::string::npos) << r.out;
     EXPECT_EQ(countOf(r.out, " nodes in "), 3u);
 
-    const std::regex summary(R"([\s\S]*\nTestsuite 'suite.pgn': 2/3 solved, [\d,]+ nodes\nNot solved: 3 \n)"
-                             R"(Main thread terminated.\n)");
-    EXPECT_TRUE(std::regex_match(r.out, summary)) << r.out;
+    expectSummary(r.out, "\nTestsuite 'suite.pgn': 2/3 solved, ", "Not solved: 3 \nMain thread terminated.\n");
 
     const std::vector<std::string> lines = splitLines(r.out);
     std::vector<std::size_t> boards;  // the "to move" lines
@@ -377,10 +450,13 @@ TEST_F(BatchTest, ModuleTestsPassWithTheirTestFile)
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(startsWith(r.out, moduleReport(14) + "\nProcessing file 'moduletest.pgn' [")) << r.out;
-    const std::regex summary(R"([\s\S]*\nTestsuite 'moduletest.pgn': (\d+)/\1 solved, [\d,]+ nodes\nNot solved: \n)"
-                             R"(Module Test tested successfully.\n\nModuletest finished successfully.\n)"
-                             R"(Main thread terminated.\n)");
-    EXPECT_TRUE(std::regex_match(r.out, summary)) << r.out;
+    // Every test of the file is solved.
+    const std::string tests = readTextFile(CORVINA_MODULE_TEST_FILE);
+    const std::string count = std::to_string(countOf(tests, "[FEN "));
+    expectSummary(r.out, "\nTestsuite 'moduletest.pgn': " + count + "/" + count + " solved, ",
+                  "Not solved: \nModule Test tested successfully.\n\nModuletest finished successfully.\n"
+                  "Main thread terminated.\n");
+    EXPECT_NE(r.out.find("\nProcessing file 'moduletest.pgn' [" + count + " game(s)]\n"), std::string::npos);
     EXPECT_EQ(r.out.find("###"), std::string::npos) << r.out;
 }
 
