@@ -17,7 +17,7 @@ all: build
 
 deps:
 	@missing=""; \
-	for p in cmake g++ g++-multilib googletest make; do \
+	for p in cmake g++ g++-multilib googletest make pgn-extract; do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \

@@ -53,6 +53,20 @@ bool endsMoveToken(char c)
     return c == '\0' || c == ')' || c == '(' || c == '{' || c == ';' || c == '$' || isWhitespace(c);
 }
 
+// Line breaks in a comment are read as blanks: a writer that wraps its lines
+// may break a comment anywhere, and the comment must read back the same.
+void joinCommentLines(char* comment)
+{
+    char* out = comment;
+    for (const char* in = comment; *in != '\0'; ++in) {
+        if (*in == '\r' && in[1] == '\n') {
+            ++in;
+        }
+        *out++ = *in == '\r' || *in == '\n' ? ' ' : *in;
+    }
+    *out = '\0';
+}
+
 // A later comment on the same move replaces an earlier one; a comment before
 // the first move of a line has no move to go with and is dropped.
 void attachComment(MoveNode* current, char* comment)
@@ -234,7 +248,9 @@ MoveNode* parseMovetextAt(const char* text, const Position* start)
 
 // Each line keeps its own position; the one scratch thread makes the moves
 // and is back at ply 0 after each, so a line may hold any number of moves.
-MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
+// A variation's first move gets its parent when it is made, not when the line
+// is hung up, so that the alternatives read inside the line inherit it.
+MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode* parent)
 {
     const char* const text = reader->text;
     Position line = *start;
@@ -252,6 +268,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
         case '{': {
             char* comment = copyUntilAny(text + at + 1, "}");
             reader->index = at + 1 + strlen(comment);
+            joinCommentLines(comment);
             attachComment(current, comment);
             break;
         }
@@ -268,7 +285,11 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
             }
             break;
         case '(':
+            // A variation before the first move of its line has no move to
+            // replace; it is passed over whole, so that its ')' does not end
+            // this line.
             if (current == nullptr) {
+                skipVariation(reader);
                 break;
             }
             if (reader->depth >= PGN_MAX_VARIATION_DEPTH) {
@@ -277,7 +298,8 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
                 break;
             }
             ++reader->depth;
-            if (MoveNode* variation = parseMovetext(reader, &current->position); variation != nullptr) {
+            if (MoveNode* variation = parseMovetext(reader, &current->position, current->parent);
+                variation != nullptr) {
                 appendVariation(current, variation);
             }
             --reader->depth;
@@ -295,7 +317,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start)
             if (!isLegalMove(line, move)) {
                 stopOnIllegalMove(text + at, move, &line);
             }
-            MoveNode* node = newMoveNode(&line, current);
+            MoveNode* node = newMoveNode(&line, current != nullptr ? current : parent);
             if (node == nullptr) {
                 return first;
             }

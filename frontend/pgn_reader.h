@@ -28,8 +28,8 @@ void readTag(const char* text, const char* tagName, char* field);
 // The moves of a movetext from its first character; null when it holds none.
 MoveNode* parseMovetextAt(const char* text, const Position* start);
 // One line (the main line or a variation) from the reader's index up to its
-// ')' or the end of the text.
-MoveNode* parseMovetext(MovetextReader* reader, const Position* start);
+// ')' or the end of the text; parent is the move before the line's first move.
+MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode* parent = nullptr);
 // Hangs line at the end of node's chain of alternatives.
 void appendVariation(MoveNode* node, MoveNode* line);
 

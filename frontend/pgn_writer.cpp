@@ -40,6 +40,54 @@ char* writeTags(const GameRecord* game)
     return text.start;
 }
 
+namespace {
+
+// One line with its alternatives, written nested: the alternatives of a move
+// follow it in brackets, each one inside the text of the one before it, so
+// that the reader chains them back in the same order.
+void appendLine(GrowString* text, const MoveNode* first, SearchThread* scratch)
+{
+    bool numberBlack = true;
+    for (const MoveNode* node = first; node != nullptr; node = node->next) {
+        const Position& position = node->position;
+        if (numberBlack && position.activeColor == BLACK) {
+            appendFormatToGrowString(text, " %d...", position.moveNumber);
+        }
+        numberBlack = false;
+        setupFromPosition(scratch, &position);
+        char san[SAN_TEXT_SIZE];
+        moveToSan(scratch, getNodeMove(node), san);
+        if (position.activeColor == WHITE) {
+            appendFormatToGrowString(text, " %d. %s", position.moveNumber, san);
+        } else {
+            appendFormatToGrowString(text, " %s", san);
+        }
+        if (node->nag != nullptr) {
+            appendFormatToGrowString(text, " %s", node->nag);
+        }
+        if (node->comment != nullptr) {
+            appendFormatToGrowString(text, " {%s}", node->comment);
+        }
+        if (node->variation != nullptr) {
+            appendToGrowString(text, " (");
+            const std::size_t start = static_cast<std::size_t>(text->end - text->start);
+            appendLine(text, node->variation, scratch);
+            // No blank after the bracket.
+            if (text->start[start] == ' ') {
+                memmove(text->start + start, text->start + start + 1,
+                        static_cast<std::size_t>(text->end - text->start) - start);
+                --text->end;
+            }
+            appendToGrowString(text, ")");
+            numberBlack = true;
+        }
+    }
+}
+
+} // namespace
+
+// The text is wrapped once, as a whole, so that variations do not leave
+// short lines behind.
 char* writeMovetext(const MoveNode* first, const char* result)
 {
     GrowString text;
@@ -52,35 +100,7 @@ char* writeMovetext(const MoveNode* first, const char* result)
     scratch->historyTable = &sanHistoryTable;
     scratch->historyTried = &sanHistoryTable;
     scratch->historySuccess = &sanHistoryTable;
-
-    bool numberBlack = true;
-    for (const MoveNode* node = first; node != nullptr; node = node->next) {
-        const Position& position = node->position;
-        if (numberBlack && position.activeColor == BLACK) {
-            appendFormatToGrowString(&text, " %d...", position.moveNumber);
-        }
-        numberBlack = false;
-        setupFromPosition(scratch, &position);
-        char san[SAN_TEXT_SIZE];
-        moveToSan(scratch, getNodeMove(node), san);
-        if (position.activeColor == WHITE) {
-            appendFormatToGrowString(&text, " %d. %s", position.moveNumber, san);
-        } else {
-            appendFormatToGrowString(&text, " %s", san);
-        }
-        if (node->nag != nullptr) {
-            appendFormatToGrowString(&text, " %s", node->nag);
-        }
-        if (node->comment != nullptr) {
-            appendFormatToGrowString(&text, " {%s}", node->comment);
-        }
-        if (node->variation != nullptr) {
-            char* variation = writeMovetext(node->variation, "");
-            appendFormatToGrowString(&text, " (%s)", variation);
-            free(variation);
-            numberBlack = true;
-        }
-    }
+    appendLine(&text, first, scratch);
     free(scratch);
     if (result[0] != '\0') {
         appendFormatToGrowString(&text, " %s", result);

@@ -1,0 +1,136 @@
+#ifndef CORVINA_TESTS_PGN_TEST_SUPPORT_H
+#define CORVINA_TESTS_PGN_TEST_SUPPORT_H
+
+// Helpers for the PGN tests: start-up of the tables the layer reads, moves
+// in coordinate form, and a whole game tree as one text for comparisons.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/fen.h"
+#include "board/make_move.h"
+#include "frontend/game_record.h"
+#include "frontend/io.h"
+#include "frontend/pgn.h"
+#include "frontend/search_output.h"
+#include "perft.h"
+#include "search/hash.h"
+
+namespace pgn_test {
+
+inline void initializeOnce()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    perft::initializeBoardForTests();
+    initializeIo();
+    initializeHash();
+    initializePgn();
+}
+
+// "e2e4", "e7e8q" as a move word; NO_MOVE for anything else.
+inline Move coordinateMove(const std::string& text)
+{
+    if (text.size() < 4) return NO_MOVE;
+    const Square from = makeSquare(text[0] - 'a', text[1] - '1');
+    const Square to = makeSquare(text[2] - 'a', text[3] - '1');
+    int promotion = 0;
+    if (text.size() > 4) {
+        switch (text[4]) {
+        case 'q': promotion = QUEEN; break;
+        case 'r': promotion = ROOK; break;
+        case 'b': promotion = BISHOP; break;
+        case 'n': promotion = KNIGHT; break;
+        default: return NO_MOVE;
+        }
+    }
+    return composeMove(from, to, promotion);
+}
+
+inline std::string coordinateText(Move move)
+{
+    if (move == NO_MOVE) return "none";
+    char text[8];
+    formatMove(move, text);
+    return text;
+}
+
+inline Position positionOf(const char* fen)
+{
+    static SearchThread scratch;
+    EXPECT_EQ(setupFromFen(&scratch, fen), 0) << fen;
+    return scratch.position;
+}
+
+// A heap record that frees itself.
+struct GameDeleter {
+    void operator()(GameRecord* game) const { freeGameRecord(game); }
+};
+using GamePtr = std::unique_ptr<GameRecord, GameDeleter>;
+
+inline GamePtr newGame()
+{
+    GameRecord* game = static_cast<GameRecord*>(calloc(1, sizeof(GameRecord)));
+    initGameRecord(game);
+    return GamePtr(game);
+}
+
+inline GamePtr gameFromText(const std::string& text)
+{
+    GamePtr game = newGame();
+    parseGameText(text.c_str(), game.get());
+    return game;
+}
+
+// Moves of one line in coordinate form, blank-separated.
+inline std::string lineText(const MoveNode* node)
+{
+    std::string text;
+    for (; node != nullptr; node = node->next) {
+        if (!text.empty()) text += ' ';
+        text += coordinateText(getNodeMove(node));
+    }
+    return text;
+}
+
+// The whole tree: each move with its move number, NAG, comment and
+// alternatives in brackets. Parent links and the positions of following
+// moves are checked on the way.
+inline std::string treeText(const MoveNode* node, bool withAlternatives = true)
+{
+    static SearchThread replay;
+    std::string text;
+    for (bool firstOfLine = true; node != nullptr; node = node->next, firstOfLine = false) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(node->position.moveNumber) + (node->position.activeColor == WHITE ? "." : "...");
+        text += coordinateText(getNodeMove(node));
+        if (node->nag != nullptr) text += std::string(" ") + node->nag;
+        if (node->comment != nullptr) text += std::string(" {") + node->comment + "}";
+        // Each alternative's own chain is written by the level that holds it.
+        for (const MoveNode* alternative = node->variation; alternative != nullptr && (withAlternatives || !firstOfLine);
+             alternative = alternative->variation) {
+            if (alternative->parent != node->parent) text += " [wrong parent]";
+            text += " (" + treeText(alternative, false) + ")";
+        }
+        if (node->next != nullptr) {
+            if (node->next->parent != node) text += " [wrong parent]";
+            setupFromPosition(&replay, &node->position);
+            playMove(&replay, getNodeMove(node));
+            if (replay.position.hashValue != node->next->position.hashValue) text += " [wrong position]";
+        }
+    }
+    return text;
+}
+
+inline std::string ownedText(char* text)
+{
+    std::string copy = text != nullptr ? text : "(null)";
+    free(text);
+    return copy;
+}
+
+}  // namespace pgn_test
+
+#endif

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "frontend/pgn_file.h"
+#include "pgn_test_support.h"
+
+namespace {
+
+using pgn_test::lineText;
+
+struct PgnFileTest : ::testing::Test {
+    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/corvina-pgn-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        commandLineOptions.uciMode = 0;
+    }
+    void TearDown() override
+    {
+        for (const std::string& path : written) unlink(path.c_str());
+        rmdir(directory.c_str());
+    }
+
+    std::string writeFile(const std::string& content)
+    {
+        const std::string path = directory + "/" + std::to_string(written.size()) + ".pgn";
+        FILE* f = fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+        written.push_back(path);
+        return path;
+    }
+
+    // The game start offsets of a file.
+    std::vector<PgnOffset> offsetsOf(const std::string& content)
+    {
+        PgnFile file;
+        EXPECT_EQ(openPgnFile(&file, writeFile(content).c_str()), 0);
+        std::vector<PgnOffset> offsets(file.gameOffsets, file.gameOffsets + file.gameCount);
+        EXPECT_EQ(file.gameOffsets[file.gameCount], PgnOffset(content.size()) + 1);
+        EXPECT_LT(file.gameCount, file.capacity);
+        closePgnFile(&file);
+        return offsets;
+    }
+
+    std::string directory;
+    std::vector<std::string> written;
+};
+
+using Offsets = std::vector<PgnOffset>;
+
+TEST_F(PgnFileTest, ScannerFindsGameStarts)
+{
+    EXPECT_EQ(offsetsOf(""), Offsets{});
+    EXPECT_EQ(offsetsOf("[Event \"a\"]\n\n1. e4 *\n"), Offsets{0});
+    EXPECT_EQ(offsetsOf("\n\n\n[Event \"a\"]\n\n1. e4 *\n"), Offsets{3});
+    // Games after one, and after several, empty lines; blanks and CRs on them.
+    const std::string several = "[A \"a\"]\n\n1. e4 *\n\n[B \"b\"]\n\n1. d4 *\n\n\n\n[C \"c\"]\n\n*\n \r\n[D \"d\"]\n";
+    EXPECT_EQ(offsetsOf(several), (Offsets{0, PgnOffset(several.find("[B")), PgnOffset(several.find("[C")),
+                                           PgnOffset(several.find("[D"))}));
+    // CR LF line ends.
+    const std::string crlf = "[A \"a\"]\r\n\r\n1. e4 *\r\n\r\n[B \"b\"]\r\n";
+    EXPECT_EQ(offsetsOf(crlf), (Offsets{0, PgnOffset(crlf.find("[B"))}));
+    // A '[' in a comment after an empty line, or at a line start after a
+    // line with text, starts no game; a tab is text.
+    EXPECT_EQ(offsetsOf("[A \"a\"]\n\n1. e4 {\n\n[not a tag]} e5\n[not a game]\n\t\n[X]\n"), Offsets{0});
+    // A byte order mark before the first game.
+    EXPECT_EQ(offsetsOf("\xEF\xBB\xBF[Event \"bom\"]\n\n1. e4 *\n"), Offsets{3});
+}
+
+TEST_F(PgnFileTest, ScannerStates)
+{
+    PgnFile file{};
+    const auto scan = [&file](int state, const std::string& bytes) {
+        return scanPgnChunk(&file, state, bytes.data(), bytes.size(), 0);
+    };
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\n"), PGN_SCAN_LINE_START);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\n \r\n"), PGN_SCAN_BLANK_LINE);
+    EXPECT_EQ(scan(PGN_SCAN_BLANK_LINE, "\n\n"), PGN_SCAN_BLANK_LINE);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a {"), PGN_SCAN_COMMENT + 1);
+    // An ordinary byte one level deep leaves the comment.
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a { b"), PGN_SCAN_TEXT);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a { b } c }"), PGN_SCAN_TEXT);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a {}"), PGN_SCAN_COMMENT);
+    EXPECT_EQ(scan(PGN_SCAN_COMMENT, "\n\n[x"), PGN_SCAN_COMMENT);
+    EXPECT_EQ(file.gameCount, 0);
+}
+
+// The index of a file read in 8192-byte chunks equals one scan of all its
+// bytes, wherever the chunk borders fall.
+TEST_F(PgnFileTest, ChunkBordersChangeNothing)
+{
+    for (int shift = 0; shift < 40; shift += 3) {
+        std::string content(PGN_CHUNK_SIZE - 20 + shift, 'x');
+        content[0] = '\n';
+        for (int game = 0; game < 8; ++game) {
+            content += "\n\n[Event \"g\"]\n\n1. e4 {a comment\n\n[with a bracket]} e5 *";
+            content += std::string(PGN_CHUNK_SIZE / 3 + game, ' ');
+        }
+        PgnFile whole;
+        whole.gameOffsets = static_cast<PgnOffset*>(malloc(PGN_INDEX_STEP * sizeof(PgnOffset)));
+        whole.capacity = PGN_INDEX_STEP;
+        whole.gameCount = 0;
+        scanPgnChunk(&whole, PGN_SCAN_BLANK_LINE, content.data(), content.size(), 0);
+        const Offsets expected(whole.gameOffsets, whole.gameOffsets + whole.gameCount);
+        free(whole.gameOffsets);
+        EXPECT_EQ(expected.size(), 8u);
+        EXPECT_EQ(offsetsOf(content), expected) << shift;
+    }
+}
+
+TEST_F(PgnFileTest, IndexGrowsPastItsFirstAllocation)
+{
+    std::string content;
+    constexpr int GAMES = 3000;
+    for (int i = 0; i < GAMES; ++i) content += "[Round \"" + std::to_string(i + 1) + "\"]\n\n1. e4 *\n\n";
+    PgnFile file;
+    ASSERT_EQ(openPgnFile(&file, writeFile(content).c_str()), 0);
+    ASSERT_EQ(file.gameCount, GAMES);
+    EXPECT_EQ(file.capacity, 3 * PGN_INDEX_STEP);
+    for (int i = 1; i <= GAMES; ++i) EXPECT_LT(file.gameOffsets[i - 1], file.gameOffsets[i]);
+    for (int n : {1, 1024, 1025, 2047, 3000}) {
+        pgn_test::GamePtr game(readPgnGame(&file, n));
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(std::string(game->Round), std::to_string(n));
+        EXPECT_EQ(lineText(game->firstMove), "e2e4");
+    }
+    closePgnFile(&file);
+    EXPECT_EQ(file.gameOffsets, nullptr);
+    EXPECT_EQ(file.stream, nullptr);
+    EXPECT_EQ(file.gameCount, 0);
+}
+
+TEST_F(PgnFileTest, GamesAreReadByNumber)
+{
+    const std::string content =
+        "\xEF\xBB\xBF[Event \"one\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
+        "[Event \"two\"]\r\n\r\n1. d4 d5 *\r\n\r\n\r\n"
+        "[Event \"no moves\"]\n\n"
+        "[Event \"truncated\"]\n[Site \"cut";
+    PgnFile file;
+    ASSERT_EQ(openPgnFile(&file, writeFile(content).c_str()), 0);
+    ASSERT_EQ(file.gameCount, 4);
+    EXPECT_EQ(readPgnGameText(&file, 0), nullptr);
+    EXPECT_EQ(readPgnGameText(&file, 5), nullptr);
+    EXPECT_EQ(readPgnGame(&file, -1), nullptr);
+    EXPECT_EQ(pgn_test::ownedText(readPgnGameText(&file, 2)), "[Event \"two\"]\r\n\r\n1. d4 d5 *");
+    // In any order, and again.
+    for (int n : {4, 1, 3, 2, 1}) {
+        pgn_test::GamePtr game(readPgnGame(&file, n));
+        ASSERT_NE(game, nullptr) << n;
+        switch (n) {
+        case 1:
+            EXPECT_STREQ(game->Event, "one");
+            EXPECT_STREQ(game->Result, "1-0");
+            EXPECT_EQ(lineText(game->firstMove), "e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 h5f7");
+            break;
+        case 2: EXPECT_EQ(lineText(game->firstMove), "d2d4 d7d5"); break;
+        case 3:
+            EXPECT_STREQ(game->Event, "no moves");
+            EXPECT_EQ(game->firstMove, nullptr);
+            break;
+        case 4:
+            // The file ends inside a tag, without a line feed.
+            EXPECT_STREQ(game->Event, "truncated");
+            EXPECT_STREQ(game->Site, "");
+            EXPECT_EQ(game->firstMove, nullptr);
+            break;
+        }
+    }
+    closePgnFile(&file);
+}
+
+TEST_F(PgnFileTest, OpenFailures)
+{
+    PgnFile file;
+    EXPECT_EQ(openPgnFile(&file, (directory + "/missing.pgn").c_str()), -1);
+    // Nothing is left open or allocated; closing again is harmless.
+    EXPECT_EQ(file.stream, nullptr);
+    EXPECT_EQ(file.gameOffsets, nullptr);
+    closePgnFile(&file);
+    // A directory opens but has no bytes to give.
+    if (openPgnFile(&file, directory.c_str()) == 0) {
+        EXPECT_EQ(file.gameCount, 0);
+        EXPECT_EQ(readPgnGame(&file, 1), nullptr);
+        closePgnFile(&file);
+    }
+}
+
+// A sparse file with one game at its start and one beyond the first 2 GiB
+// (beyond 4 GiB where the whole file is not scanned): 64-bit offsets in both builds.
+TEST_F(PgnFileTest, OffsetsBeyondTwoGigabytes)
+{
+    const std::string path = writeFile("[Event \"near\"]\n\n1. e4 *\n");
+    const off64_t far = perft::fastBuild ? (off64_t(1) << 31) + 12345 : (off64_t(1) << 32) + 12345;
+    const std::string farGame = "\n\n[Event \"far\"]\n\n1. d4 d5 *\n";
+    const int fd = open64(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite64(fd, farGame.data(), farGame.size(), far), ssize_t(farGame.size()));
+    close(fd);
+    const off64_t length = far + off64_t(farGame.size());
+
+    PgnFile file;
+    if (perft::fastBuild) {
+        ASSERT_EQ(openPgnFile(&file, path.c_str()), 0);
+        ASSERT_EQ(file.gameCount, 2);
+        EXPECT_EQ(file.gameOffsets[1], far + 2);
+    } else {
+        // Scanning gigabytes of zeros is left to the optimised builds: the
+        // index is built by hand, the end is still found by the reader.
+        ASSERT_EQ(openPgnFile(&file, writeFile("").c_str()), 0);
+        fclose(file.stream);
+        file.stream = fopen64(path.c_str(), "rb");
+        ASSERT_NE(file.stream, nullptr);
+        PgnFile scanned{};
+        scanned.gameOffsets = file.gameOffsets;
+        scanned.capacity = file.capacity;
+        scanPgnChunk(&scanned, PGN_SCAN_BLANK_LINE, "[", 1, 0);
+        scanPgnChunk(&scanned, PGN_SCAN_TEXT, farGame.data(), farGame.size(), far);
+        file.gameCount = scanned.gameCount;
+        ASSERT_EQ(file.gameCount, 2);
+        EXPECT_EQ(file.gameOffsets[1], far + 2);
+        fseeko64(file.stream, 0, SEEK_END);
+        file.gameOffsets[2] = ftello64(file.stream) + 1;
+    }
+    EXPECT_EQ(file.gameOffsets[2], length + 1);
+    pgn_test::GamePtr game(readPgnGame(&file, 2));
+    ASSERT_NE(game, nullptr);
+    EXPECT_STREQ(game->Event, "far");
+    EXPECT_EQ(lineText(game->firstMove), "d2d4 d7d5");
+    closePgnFile(&file);
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "frontend/pgn_reader.h"
+#include "pgn_test_support.h"
+
+namespace {
+
+using pgn_test::GamePtr;
+using pgn_test::gameFromText;
+using pgn_test::lineText;
+using pgn_test::treeText;
+
+struct PgnReader : ::testing::Test {
+    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
+    void SetUp() override { commandLineOptions.uciMode = 0; }
+};
+
+std::string movesOf(const std::string& movetext)
+{
+    const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
+    MoveNode* first = parseMovetextAt(movetext.c_str(), &start);
+    std::string text = treeText(first);
+    if (first != nullptr) freeMoveTree(first);
+    return text;
+}
+
+std::string tagOf(const std::string& text, const char* name)
+{
+    char field[GAME_TAG_SIZE];
+    memset(field, 'x', sizeof field);
+    readTag(text.c_str(), name, field);
+    return field;
+}
+
+TEST_F(PgnReader, MovetextWithCommentVariationAndNags)
+{
+    GamePtr game = gameFromText("[Event \"e\"]\n\n1. e4 e5 2. Nf3 {best} (2. Bc4 $1 $14) Nc6 1-0");
+    const MoveNode* first = game->firstMove;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(lineText(first), "e2e4 e7e5 g1f3 b8c6");
+    const MoveNode* nf3 = first->next->next;
+    ASSERT_NE(nf3->comment, nullptr);
+    EXPECT_STREQ(nf3->comment, "best");
+    EXPECT_EQ(nf3->nag, nullptr);
+    const MoveNode* bc4 = nf3->variation;
+    ASSERT_NE(bc4, nullptr);
+    EXPECT_EQ(lineText(bc4), "f1c4");
+    EXPECT_EQ(bc4->parent, first->next);
+    ASSERT_NE(bc4->nag, nullptr);
+    EXPECT_STREQ(bc4->nag, "$1 $14");
+    EXPECT_EQ(game->lastMove, nullptr);
+    EXPECT_STREQ(game->movetext, "1. e4 e5 2. Nf3 {best} (2. Bc4 $1 $14) Nc6 1-0");
+    EXPECT_EQ(treeText(first), "1.e2e4 1...e7e5 2.g1f3 {best} (2.f1c4 $1 $14) 2...b8c6");
+}
+
+TEST_F(PgnReader, NestedAndChainedVariations)
+{
+    // Two alternatives to one move chain in their order; a variation inside a
+    // variation hangs on its own move; Black's moves in variations numbered.
+    EXPECT_EQ(movesOf("1. e4 (1. d4 d5 (1... Nf6 2. c4) 2. c4) (1. c4) e5 *"),
+              "1.e2e4 (1.d2d4 1...d7d5 (1...g8f6 2.c2c4) 2.c2c4) (1.c2c4) 1...e7e5");
+    EXPECT_EQ(movesOf("1. e4 e5 (1... c5 2. Nf3 (2. c3 d5 (2... Nf6)) 2... d6) 2. Nf3"),
+              "1.e2e4 1...e7e5 (1...c7c5 2.g1f3 (2.c2c3 2...d7d5 (2...g8f6)) 2...d7d6) 2.g1f3");
+    // Moves, comments, NAGs and variations written without blanks.
+    EXPECT_EQ(movesOf("1.e4{a}e5$1(1...c5)2.Nf3 *"), "1.e2e4 {a} 1...e7e5 $1 (1...c7c5) 2.g1f3");
+}
+
+TEST_F(PgnReader, EmptyVariationsAreSkipped)
+{
+    EXPECT_EQ(movesOf("1. e4 ( {no move} ) e5 ( $1 ) 2. Nf3 () *"), "1.e2e4 1...e7e5 2.g1f3");
+    EXPECT_EQ(movesOf("1. e4 ( ( ) ) e5"), "1.e2e4 1...e7e5");
+    // A variation before any move replaces nothing: passed over whole.
+    EXPECT_EQ(movesOf("(1. d4 d5 (1... Nf6)) 1. e4 e5"), "1.e2e4 1...e7e5");
+}
+
+TEST_F(PgnReader, DeepVariationsAreRefusedWithAMessage)
+{
+    // 100 levels, each one move deeper: the levels beyond the bound are skipped
+    // with what they hold, and the reading goes on behind them.
+    std::string movetext = "1. e4";
+    for (int i = 0; i < 100; ++i) movetext += i % 2 == 0 ? " (1. d4 {c}" : " (1. c4 ;x\n";
+    for (int i = 0; i < 100; ++i) movetext += ")";
+    movetext += " e5 2. Nf3 *";
+    testing::internal::CaptureStdout();
+    const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
+    MoveNode* first = parseMovetextAt(movetext.c_str(), &start);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "### Variation nested deeper than 64 levels skipped\n");
+    EXPECT_EQ(lineText(first), "e2e4 e7e5 g1f3");
+    // Each level holds one move, an alternative to the move before it.
+    int levels = 0;
+    for (const MoveNode* node = first->variation; node != nullptr; node = node->variation) {
+        EXPECT_EQ(node->next, nullptr);
+        ++levels;
+    }
+    EXPECT_EQ(levels, PGN_MAX_VARIATION_DEPTH);
+    freeMoveTree(first);
+}
+
+TEST_F(PgnReader, TextEndsAreNeverPassed)
+{
+    // Comments that never close, a variation that never closes, a text that
+    // ends in a move without a result; the address sanitizer build watches.
+    EXPECT_EQ(movesOf("1. e4 {never closes e5 2. Nf3"), "1.e2e4 {never closes e5 2. Nf3}");
+    EXPECT_EQ(movesOf("1. e4 (1. d4 {open"), "1.e2e4 (1.d2d4 {open})");
+    EXPECT_EQ(movesOf("1. e4 (1. d4 (1. c4 ;open"), "1.e2e4 (1.d2d4) (1.c2c4 {open})");
+    EXPECT_EQ(movesOf("1. e4 e5 2. Nf3"), "1.e2e4 1...e7e5 2.g1f3");
+    EXPECT_EQ(movesOf("1. e4 $"), "1.e2e4 $");
+    EXPECT_EQ(movesOf("{"), "");
+    EXPECT_EQ(movesOf(""), "");
+}
+
+TEST_F(PgnReader, WhatOtherProgramsWrite)
+{
+    // Castling with zeros (and the results that look like it), promotions
+    // without '=', rest-of-line comments, escape lines, suffixes, NAGs,
+    // results and bytes that are not ASCII.
+    EXPECT_EQ(movesOf("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 0-0 0-1"),
+              "1.e2e4 1...e7e5 2.g1f3 2...b8c6 3.f1c4 3...f8c5 4.e1g1 4...g8f6 5.d2d3 5...e8g8");
+    EXPECT_EQ(movesOf("1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. 0-0-0 O-O-O 1-0"),
+              "1.d2d4 1...d7d5 2.b1c3 2...b8c6 3.c1f4 3...c8f5 4.d1d2 4...d8d7 5.e1c1 5...e8c8");
+    EXPECT_EQ(movesOf("1. e4 ; the king's pawn\n1... e5 $2\n% an escape line: b4 b5\n2. Nf3!? Nc6?! 3. Bb5+- *"),
+              "1.e2e4 {the king's pawn} 1...e7e5 $2 2.g1f3 2...b8c6 3.f1b5");
+    EXPECT_EQ(movesOf("1. e4 {Schöne Eröffnung ♔} e5 « 2. Nf3 » 1/2-1/2"),
+              "1.e2e4 {Schöne Eröffnung ♔} 1...e7e5 2.g1f3");
+    GamePtr game = gameFromText("[Event \"x\"]\n[SetUp \"1\"]\n[FEN \"8/4P2k/8/8/8/8/6p1/K7 w - - 0 1\"]\n\n"
+                                "1. e8Q g1=N 2. Qe4+ *");
+    EXPECT_EQ(treeText(game->firstMove), "1.e7e8q 1...g2g1n 2.e8e4");
+    // Several comments on one move: the last one stays.
+    EXPECT_EQ(movesOf("1. e4 {first} {second} e5"), "1.e2e4 {second} 1...e7e5");
+    // A comment before the first move has no move to go with.
+    EXPECT_EQ(movesOf("{opening} 1. e4 e5"), "1.e2e4 1...e7e5");
+}
+
+TEST_F(PgnReader, MoveNumbersAndPositionsFollowTheMoves)
+{
+    const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
+    MoveNode* first = parseMovetextAt("1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 *", &start);
+    ASSERT_NE(first, nullptr);
+    static SearchThread replay;
+    ASSERT_EQ(setupFromFen(&replay, INITIAL_POSITION_FEN), 0);
+    int ply = 0;
+    for (const MoveNode* node = first; node != nullptr; node = node->next, ++ply) {
+        EXPECT_EQ(node->position.hashValue, replay.position.hashValue) << ply;
+        EXPECT_EQ(node->position.moveNumber, 1 + ply / 2) << ply;
+        EXPECT_EQ(node->position.halfMoveClock, replay.position.halfMoveClock) << ply;
+        playMove(&replay, getNodeMove(node));
+        const Position after = replay.position;
+        setupFromPosition(&replay, &after);
+    }
+    EXPECT_EQ(ply, 10);
+    freeMoveTree(first);
+}
+
+TEST_F(PgnReader, LongGamesAreReadWithoutDeepCalls)
+{
+    // 10000 plies of knights going back and forth.
+    std::string movetext;
+    for (int i = 1; i <= 2500; ++i) {
+        movetext += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
+    }
+    const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
+    MoveNode* first = parseMovetextAt(movetext.c_str(), &start);
+    int count = 0;
+    const MoveNode* last = nullptr;
+    for (const MoveNode* node = first; node != nullptr; node = node->next) {
+        ++count;
+        last = node;
+    }
+    EXPECT_EQ(count, 10000);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->position.moveNumber, 5000);
+    freeMoveTree(first);
+}
+
+TEST_F(PgnReader, Tags)
+{
+    const std::string text =
+        "[WhiteElo \"2700\"]\n[White \"Müller, Hans\"]\n[Event \"100% \\\"Open\\\"\"]\n"
+        "[Site \"]\n[Round]\n[Date \"2024.01.02\"]\n[ECO \"\"]\n\n1. e4 {[Black \"in a comment\"]} *";
+    EXPECT_EQ(tagOf(text, "White"), "Müller, Hans");  // not the WhiteElo value
+    EXPECT_EQ(tagOf(text, "WhiteElo"), "2700");
+    EXPECT_EQ(tagOf(text, "Event"), "100% \\\"Open\\\"");
+    EXPECT_EQ(tagOf(text, "Site"), "");   // the quote directly followed by ']'
+    EXPECT_EQ(tagOf(text, "Round"), "");  // no value: the next tag's is not taken
+    EXPECT_EQ(tagOf(text, "Date"), "2024.01.02");
+    EXPECT_EQ(tagOf(text, "ECO"), "");
+    EXPECT_EQ(tagOf(text, "Termination"), "");
+    EXPECT_EQ(tagOf(text, "Black"), "in a comment");  // a plain search, as documented
+    EXPECT_EQ(tagOf("[Event \"unclosed", "Event"), "");
+    EXPECT_EQ(tagOf("[Event", "Event"), "");
+    // A value over the field is cut to 255 characters.
+    const std::string longValue(1000, 'v');
+    EXPECT_EQ(tagOf("[Event \"" + longValue + "\"]", "Event"), std::string(255, 'v'));
+}
+
+TEST_F(PgnReader, GameTextsAndStartingPositions)
+{
+    // CR LF line ends.
+    GamePtr game = gameFromText("[Event \"crlf\"]\r\n[Result \"1-0\"]\r\n\r\n1. e4 e5\r\n2. Nf3 1-0");
+    EXPECT_STREQ(game->Event, "crlf");
+    EXPECT_STREQ(game->Result, "1-0");
+    EXPECT_EQ(lineText(game->firstMove), "e2e4 e7e5 g1f3");
+    // No empty line before the moves, as some programs write.
+    game = gameFromText("[Event \"tight\"]\n[Result \"*\"]\n1. d4 d5 *");
+    EXPECT_EQ(lineText(game->firstMove), "d2d4 d7d5");
+    // Tags only.
+    game = gameFromText("[Event \"no moves\"]\n[Result \"*\"]");
+    EXPECT_EQ(game->movetext, nullptr);
+    EXPECT_EQ(game->firstMove, nullptr);
+    game = gameFromText("[Event \"empty movetext\"]\n\n   \n");
+    EXPECT_EQ(game->firstMove, nullptr);
+    // SetUp other than "1" without a FEN starts from the initial position.
+    game = gameFromText("[SetUp \"0\"]\n\n1. e4 *");
+    EXPECT_EQ(lineText(game->firstMove), "e2e4");
+    // Any SetUp with a FEN uses the FEN; Black to move begins with Black's move.
+    game = gameFromText("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30\"]\n\n30... Kd7 31. e4 *");
+    ASSERT_NE(game->firstMove, nullptr);
+    EXPECT_EQ(treeText(game->firstMove), "30...e8d7 31.e2e4");
+    game = gameFromText("[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 *");
+    EXPECT_EQ(lineText(game->firstMove), "e1d2");
+    // A FEN that is refused falls back to the initial position.
+    game = gameFromText("[SetUp \"1\"]\n[FEN \"not a position\"]\n\n1. e4 *");
+    EXPECT_EQ(lineText(game->firstMove), "e2e4");
+}
+
+// Runs body in a child with the given standard input and its standard output
+// and error in one pipe; a child that waits longer than the limit is killed.
+struct ChildResult {
+    int exitCode = -1;
+    bool killed = false;
+    std::string out;
+};
+
+ChildResult runInChild(const std::function<void()>& body, int inputFd)
+{
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        dup2(inputFd, STDIN_FILENO);
+        alarm(20);
+        body();
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    ChildResult result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.killed = WIFSIGNALED(status);
+    return result;
+}
+
+void readIllegalGame()
+{
+    commandLineOptions.uciMode = 0;
+    GamePtr game = gameFromText("[Event \"x\"]\n\n1. e4 e5 2. Nf6 Nc6 *");
+}
+
+TEST_F(PgnReader, IllegalMoveEndsTheProgramAtOnceWithoutATerminal)
+{
+    // A pipe that is never written: waiting on it would hang until the alarm.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const ChildResult result = runInChild(readIllegalGame, input[0]);
+    close(input[0]);
+    close(input[1]);
+    EXPECT_FALSE(result.killed) << result.out;
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out.rfind("### Illegal move: Nf6 Nc6 *\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("White to move"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Hit RETURN"), std::string::npos) << result.out;
+}
+
+TEST_F(PgnReader, IllegalMoveWaitsForReturnOnATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    // The RETURN is typed before the program asks for it.
+    ASSERT_EQ(write(master, "\n", 1), 1);
+    const ChildResult result = runInChild(readIllegalGame, terminal);
+    close(terminal);
+    close(master);
+    EXPECT_FALSE(result.killed) << result.out;
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_NE(result.out.find("### Illegal move: Nf6 Nc6 *\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nProgram halted. Hit RETURN to continue."), std::string::npos) << result.out;
+}
+
+TEST_F(PgnReader, UnreadableTokensStopLikeIllegalMoves)
+{
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    for (const char* movetext : {"1. e4 e5 2. Nf", "1. e4 d5 2. e5 f5 3. exf6 e.p. Nf6", "1. e4 e5 2. 0-0"}) {
+        const ChildResult result = runInChild([movetext] {
+            commandLineOptions.uciMode = 0;
+            GamePtr game = gameFromText(std::string("[Event \"x\"]\n\n") + movetext);
+        }, input[0]);
+        EXPECT_EQ(result.exitCode, 255) << movetext << "\n" << result.out;
+        EXPECT_EQ(result.out.rfind("### Illegal move: ", 0), 0u) << result.out;
+    }
+    close(input[0]);
+    close(input[1]);
+}
+
+} // namespace
