@@ -1,11 +1,16 @@
-// Opening-book build time against database size: databases of random legal
-// games (60 to 120 plies, random results) of growing size are written as PGN
-// and built into a book, as "-b" does. Run it in a scratch directory: it
-// leaves the databases, the books and the log there.
-//   bench_book [smallest games count] [doublings]
+// Opening-book build time against database size: databases of growing size
+// are written as PGN and built into a book, as "-b" does. The games are the
+// engine's self-play games of the PGN tests (unfinished ones count as draws;
+// every seventh starts from a set-up position and is skipped), or with
+// "random" games of random legal moves (60 to 120 plies, random results).
+// Run it in a scratch directory: it leaves the databases, the books and the
+// log there.
+//   bench_book [smallest games count] [doublings] [selfplay|random]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -15,6 +20,7 @@
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
 #include "frontend/startup.h"
+#include "tests/pgn_games.h"
 
 namespace {
 
@@ -46,12 +52,26 @@ bool writeRandomGame(FILE* out, std::mt19937& random, int number)
     return ok;
 }
 
+bool writeSelfPlayGame(FILE* out, pgn_games::Player& player, int number)
+{
+    GameRecord* game = pgn_games::playGame(player, number);
+    if (std::strcmp(game->Result, "*") == 0) std::snprintf(game->Result, GAME_TAG_SIZE, "1/2-1/2");
+    char* text = gameToText(game);
+    const bool ok = text != nullptr && std::fprintf(out, "%s\n\n", text) > 0;
+    std::free(text);
+    freeGameRecord(game);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int smallest = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int doublings = argc > 2 ? std::atoi(argv[2]) : 4;
+    const bool randomGames = argc > 3 && std::strcmp(argv[3], "random") == 0;
+    auto player = std::make_unique<pgn_games::Player>();
+    player->random.state = 20261226;
     commandLineOptions.uciMode = 1;  // the builder's messages go to the log only
     initializeProgram();
     std::mt19937 random(20261226);
@@ -62,7 +82,7 @@ int main(int argc, char** argv)
         FILE* out = std::fopen(name.c_str(), "w");
         if (out == nullptr) return 1;
         for (int i = 1; i <= games; ++i)
-            if (!writeRandomGame(out, random, i)) return 1;
+            if (!(randomGames ? writeRandomGame(out, random, i) : writeSelfPlayGame(out, *player, i))) return 1;
         std::fclose(out);
 
         const auto start = std::chrono::steady_clock::now();
