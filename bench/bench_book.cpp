@@ -5,7 +5,9 @@
 // "random" games of random legal moves (60 to 120 plies, random results).
 // Run it in a scratch directory: it leaves the databases, the books and the
 // log there.
-//   bench_book [smallest games count] [doublings] [selfplay|random]
+// With "walk" the table of known positions is dropped, so every lookup walks
+// the chains in the files, for comparison.
+//   bench_book [smallest games count] [doublings] [selfplay|random] [walk]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
     const int smallest = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int doublings = argc > 2 ? std::atoi(argv[2]) : 4;
     const bool randomGames = argc > 3 && std::strcmp(argv[3], "random") == 0;
+    const bool walk = argc > 4 && std::strcmp(argv[4], "walk") == 0;
     auto player = std::make_unique<pgn_games::Player>();
     player->random.state = 20261226;
     commandLineOptions.uciMode = 1;  // the builder's messages go to the log only
@@ -88,6 +91,11 @@ int main(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         int status = openBook(&bookBuilder, name.c_str());
         if (status == 0) status = initBook(&bookBuilder);
+        if (walk) {
+            std::free(bookBuilder.positions);
+            bookBuilder.positions = nullptr;
+            bookBuilder.positionCapacity = 0;
+        }
         if (status == 0) status = buildBook(&bookBuilder, name.c_str(), BOOK_PLIES);
         const std::int32_t indexRecords = bookBuilder.indexRecordCount;
         const std::int32_t moveRecords = bookBuilder.moveRecordCount;
