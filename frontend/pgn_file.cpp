@@ -74,9 +74,9 @@ void indexPgnFile(PgnFile* file)
             break;
         }
     }
-    fseeko(file->stream, 0, SEEK_END);
-    const off_t end = ftello(file->stream);
-    file->gameOffsets[file->gameCount] = (end >= 0 ? PgnOffset(end) : offset) + 1;
+    // The end is where the scan ended: the bytes the index covers, also for a
+    // stream without a usable end position (a directory reports none).
+    file->gameOffsets[file->gameCount] = offset + 1;
 }
 
 int scanPgnChunk(PgnFile* file, int state, const char* bytes, std::size_t length, PgnOffset offset)

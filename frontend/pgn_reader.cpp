@@ -162,10 +162,11 @@ void readTagValue(const char* text, const char* tagName, char* field)
     const char* match = text;
     // "[White" must not match "[WhiteElo": the name ends at a blank or the quote.
     while ((match = strchr(match, '[')) != nullptr) {
-        const char after = match[1 + nameLength];
-        if (strncmp(match + 1, tagName, nameLength) == 0 &&
-            (after == ' ' || after == '\t' || after == '"')) {
-            break;
+        if (strncmp(match + 1, tagName, nameLength) == 0) {
+            const char after = match[1 + nameLength];
+            if (after == ' ' || after == '\t' || after == '"') {
+                break;
+            }
         }
         ++match;
     }
@@ -310,6 +311,11 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             attachNag(current, copyUntilAny(text + at, " \t\r\n(){;"));
             break;
         default: {
+            // The old "e.p." after an en-passant capture is a mark, not a move.
+            if (strncmp(text + at, "e.p.", 4) == 0) {
+                reader->index = at + 4;
+                break;
+            }
             if (!isMoveStart(text, at)) {
                 break;
             }

@@ -8,7 +8,7 @@
 #include "corvina.h"
 
 // Variations nested deeper than this are skipped with a message.
-constexpr int PGN_MAX_VARIATION_DEPTH = 64;
+constexpr int PGN_MAX_VARIATION_DEPTH = 256;
 
 // The state of one movetext read: the text, the reading index that nested
 // variation reads advance, the nesting depth and one scratch thread shared by

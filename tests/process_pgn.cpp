@@ -26,8 +26,8 @@ struct PgnOutside : ::testing::Test {
     {
         static bool done = false;
         if (!done) {
+            // The whole start-up: the self-play games need the evaluation.
             initializeProgram();
-            pgn_test::initializeOnce();
             done = true;
         }
         commandLineOptions.uciMode = 0;

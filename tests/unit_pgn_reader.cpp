@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "frontend/pgn_reader.h"
+#include "frontend/pgn_writer.h"
 #include "pgn_test_support.h"
 
 namespace {
@@ -83,25 +84,35 @@ TEST_F(PgnReader, EmptyVariationsAreSkipped)
 
 TEST_F(PgnReader, DeepVariationsAreRefusedWithAMessage)
 {
-    // 100 levels, each one move deeper: the levels beyond the bound are skipped
-    // with what they hold, and the reading goes on behind them.
+    // Levels beyond the bound, each one move deeper, are skipped with what
+    // they hold, and the reading goes on behind them.
     std::string movetext = "1. e4";
-    for (int i = 0; i < 100; ++i) movetext += i % 2 == 0 ? " (1. d4 {c}" : " (1. c4 ;x\n";
-    for (int i = 0; i < 100; ++i) movetext += ")";
+    const int levels = PGN_MAX_VARIATION_DEPTH + 50;
+    for (int i = 0; i < levels; ++i) movetext += i % 2 == 0 ? " (1. d4 {c}" : " (1. c4 ;x\n";
+    for (int i = 0; i < levels; ++i) movetext += ")";
     movetext += " e5 2. Nf3 *";
     testing::internal::CaptureStdout();
     const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
     MoveNode* first = parseMovetextAt(movetext.c_str(), &start);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "### Variation nested deeper than 64 levels skipped\n");
+    char expected[80];
+    snprintf(expected, sizeof expected, "### Variation nested deeper than %d levels skipped\n", PGN_MAX_VARIATION_DEPTH);
+    EXPECT_EQ(out, expected);
     EXPECT_EQ(lineText(first), "e2e4 e7e5 g1f3");
     // Each level holds one move, an alternative to the move before it.
-    int levels = 0;
+    int kept = 0;
     for (const MoveNode* node = first->variation; node != nullptr; node = node->variation) {
         EXPECT_EQ(node->next, nullptr);
-        ++levels;
+        ++kept;
     }
-    EXPECT_EQ(levels, PGN_MAX_VARIATION_DEPTH);
+    EXPECT_EQ(kept, PGN_MAX_VARIATION_DEPTH);
+    // The writer nests the alternatives of one move; the levels it writes
+    // are within the bound and read back the same.
+    char* written = writeMovetext(first, "*");
+    MoveNode* again = parseMovetextAt(written, &start);
+    EXPECT_EQ(treeText(again), treeText(first));
+    free(written);
+    freeMoveTree(again);
     freeMoveTree(first);
 }
 
@@ -134,6 +145,7 @@ TEST_F(PgnReader, WhatOtherProgramsWrite)
     GamePtr game = gameFromText("[Event \"x\"]\n[SetUp \"1\"]\n[FEN \"8/4P2k/8/8/8/8/6p1/K7 w - - 0 1\"]\n\n"
                                 "1. e8Q g1=N 2. Qe4+ *");
     EXPECT_EQ(treeText(game->firstMove), "1.e7e8q 1...g2g1n 2.e8e4");
+    EXPECT_EQ(movesOf("1. e4 d5 2. e5 f5 3. exf6 e.p. Nxf6 4. d4 *"), "1.e2e4 1...d7d5 2.e4e5 2...f7f5 3.e5f6 3...g8f6 4.d2d4");
     // Several comments on one move: the last one stays.
     EXPECT_EQ(movesOf("1. e4 {first} {second} e5"), "1.e2e4 {second} 1...e7e5");
     // A comment before the first move has no move to go with.
@@ -197,6 +209,7 @@ TEST_F(PgnReader, Tags)
     EXPECT_EQ(tagOf(text, "Black"), "in a comment");  // a plain search, as documented
     EXPECT_EQ(tagOf("[Event \"unclosed", "Event"), "");
     EXPECT_EQ(tagOf("[Event", "Event"), "");
+    EXPECT_EQ(tagOf("[Ev", "Event"), "");
     // A value over the field is cut to 255 characters.
     const std::string longValue(1000, 'v');
     EXPECT_EQ(tagOf("[Event \"" + longValue + "\"]", "Event"), std::string(255, 'v'));
@@ -312,7 +325,7 @@ TEST_F(PgnReader, UnreadableTokensStopLikeIllegalMoves)
 {
     int input[2];
     ASSERT_EQ(pipe(input), 0);
-    for (const char* movetext : {"1. e4 e5 2. Nf", "1. e4 d5 2. e5 f5 3. exf6 e.p. Nf6", "1. e4 e5 2. 0-0"}) {
+    for (const char* movetext : {"1. e4 e5 2. Nf", "1. e4 e5 2. 0-0", "1. e4 e5 2. exd5"}) {
         const ChildResult result = runInChild([movetext] {
             commandLineOptions.uciMode = 0;
             GamePtr game = gameFromText(std::string("[Event \"x\"]\n\n") + movetext);
