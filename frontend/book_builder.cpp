@@ -1,21 +1,500 @@
 #include "frontend/book_builder.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/game_record.h"
+#include "frontend/io.h"
+#include "frontend/pgn.h"
+
 BookBuilder bookBuilder{};
 
-// The book build is not written yet: each step succeeds without doing anything.
-int initBook(BookBuilder* builder)
+namespace {
+
+void putLittleEndian(std::uint8_t* bytes, UINT64 value, int length)
 {
+    for (int i = 0; i < length; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
+}
+
+UINT64 getLittleEndian(const std::uint8_t* bytes, int length)
+{
+    UINT64 value = 0;
+    for (int i = length - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+void markFailed(BookBuilder* builder, const char* fileName, const char* what)
+{
+    if (!builder->failed) printOut("### Book file '%s' could not be %s. ###\n", fileName, what);
+    builder->failed = true;
+}
+
+bool readRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, std::uint8_t* bytes)
+{
+    if (builder->failed) return false;
+    if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
+        fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
+        markFailed(builder, name, "read");
+        return false;
+    }
+    return true;
+}
+
+bool writeRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, const std::uint8_t* bytes)
+{
+    if (builder->failed) return false;
+    if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
+        fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
+        markFailed(builder, name, "written");
+        return false;
+    }
+    return true;
+}
+
+// A new record's offset, or -1 (build failed) when the file already holds
+// as many records as 32-bit offsets can address.
+std::int32_t takeRecordOffset(BookBuilder* builder, std::int32_t* count, const char* name)
+{
+    if (*count >= BOOK_MAX_RECORDS) {
+        markFailed(builder, name, "extended (it is full)");
+        return BOOK_NO_RECORD;
+    }
+    return (*count)++ * BOOK_RECORD_SIZE;
+}
+
+std::int32_t bucketOffset(UINT64 key)
+{
+    return std::int32_t(key % UINT64(BOOK_INDEX_BUCKETS)) * BOOK_RECORD_SIZE;
+}
+
+bool endsWithPgn(const char* name, std::size_t length)
+{
+    if (length < 4) return false;
+    const char* tail = name + length - 4;
+    return tail[0] == '.' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 'g' && (tail[3] | 0x20) == 'n';
+}
+
+// The output must not be the input under another name (a link).
+bool isSameFile(const char* a, const char* b)
+{
+    struct stat first{};
+    struct stat second{};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+FILE* openOutput(const char* name, const char* pgnFileName)
+{
+    if (isSameFile(name, pgnFileName)) return nullptr;
+    return fopen(name, "w+b");
+}
+
+constexpr std::size_t FIRST_POSITION_CAPACITY = std::size_t(1) << 16;
+
+void freePositions(BookBuilder* builder)
+{
+    std::free(builder->positions);
+    builder->positions = nullptr;
+    builder->positionCapacity = 0;
+    builder->positionCount = 0;
+}
+
+BookPositionSlot* allocatePositions(std::size_t capacity)
+{
+    auto* slots = static_cast<BookPositionSlot*>(std::malloc(capacity * sizeof(BookPositionSlot)));
+    if (slots != nullptr)
+        for (std::size_t i = 0; i < capacity; ++i) slots[i] = BookPositionSlot{0, BOOK_NO_RECORD, 0, 0};
+    return slots;
+}
+
+std::size_t slotOf(UINT64 key, std::size_t capacity)
+{
+    return std::size_t((key ^ key >> 31) * 0x9E3779B97F4A7C15ULL >> 17) & (capacity - 1);
+}
+
+// The slot of the key, or the free slot where it belongs.
+BookPositionSlot* findSlot(BookPositionSlot* slots, std::size_t capacity, UINT64 key)
+{
+    std::size_t i = slotOf(key, capacity);
+    while (slots[i].index != BOOK_NO_RECORD && slots[i].key != key) i = (i + 1) & (capacity - 1);
+    return &slots[i];
+}
+
+BookPositionSlot* lookUpPosition(BookBuilder* builder, UINT64 key)
+{
+    BookPositionSlot* slot = findSlot(builder->positions, builder->positionCapacity, key);
+    return slot->index == BOOK_NO_RECORD ? nullptr : slot;
+}
+
+// Kept at most half full. When it cannot grow, it is given up: the files
+// are complete at every step, and lookups walk their chains from then on.
+void rememberPosition(BookBuilder* builder, const BookPositionSlot& position)
+{
+    if (2 * (builder->positionCount + 1) > builder->positionCapacity) {
+        const std::size_t capacity = 2 * builder->positionCapacity;
+        BookPositionSlot* slots = capacity > builder->positionCapacity ? allocatePositions(capacity) : nullptr;
+        if (slots == nullptr) {
+            freePositions(builder);
+            return;
+        }
+        for (std::size_t i = 0; i < builder->positionCapacity; ++i) {
+            const BookPositionSlot& old = builder->positions[i];
+            if (old.index != BOOK_NO_RECORD) *findSlot(slots, capacity, old.key) = old;
+        }
+        std::free(builder->positions);
+        builder->positions = slots;
+        builder->positionCapacity = capacity;
+    }
+    *findSlot(builder->positions, builder->positionCapacity, position.key) = position;
+    ++builder->positionCount;
+}
+
+} // namespace
+
+void encodeBookIndexRecord(const BookIndexRecord* record, std::uint8_t* bytes)
+{
+    putLittleEndian(bytes, record->key, 8);
+    putLittleEndian(bytes + 8, std::uint32_t(record->next), 4);
+    putLittleEndian(bytes + 12, std::uint32_t(record->firstMove), 4);
+}
+
+void decodeBookIndexRecord(const std::uint8_t* bytes, BookIndexRecord* record)
+{
+    record->key = getLittleEndian(bytes, 8);
+    record->next = std::int32_t(std::uint32_t(getLittleEndian(bytes + 8, 4)));
+    record->firstMove = std::int32_t(std::uint32_t(getLittleEndian(bytes + 12, 4)));
+}
+
+void encodeBookMoveRecord(const BookMoveRecord* record, std::uint8_t* bytes)
+{
+    std::memset(bytes, 0, BOOK_RECORD_SIZE);
+    putLittleEndian(bytes, record->move, 2);
+    putLittleEndian(bytes + 2, record->count, 2);
+    putLittleEndian(bytes + 4, std::uint16_t(record->score), 2);
+    putLittleEndian(bytes + 12, std::uint32_t(record->next), 4);
+}
+
+void decodeBookMoveRecord(const std::uint8_t* bytes, BookMoveRecord* record)
+{
+    record->move = PackedMove(getLittleEndian(bytes, 2));
+    record->count = std::uint16_t(getLittleEndian(bytes + 2, 2));
+    record->score = std::int16_t(std::uint16_t(getLittleEndian(bytes + 4, 2)));
+    record->next = std::int32_t(std::uint32_t(getLittleEndian(bytes + 12, 4)));
+}
+
+bool readBookIndexRecord(BookBuilder* builder, std::int32_t offset, BookIndexRecord* record)
+{
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    if (!readRecord(builder, builder->indexFile, builder->indexFileName, offset, bytes)) return false;
+    decodeBookIndexRecord(bytes, record);
+    return true;
+}
+
+bool writeBookIndexRecord(BookBuilder* builder, std::int32_t offset, const BookIndexRecord* record)
+{
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    encodeBookIndexRecord(record, bytes);
+    return writeRecord(builder, builder->indexFile, builder->indexFileName, offset, bytes);
+}
+
+bool readBookMoveRecord(BookBuilder* builder, std::int32_t offset, BookMoveRecord* record)
+{
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    if (!readRecord(builder, builder->moveFile, builder->moveFileName, offset, bytes)) return false;
+    decodeBookMoveRecord(bytes, record);
+    return true;
+}
+
+bool writeBookMoveRecord(BookBuilder* builder, std::int32_t offset, const BookMoveRecord* record)
+{
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    encodeBookMoveRecord(record, bytes);
+    return writeRecord(builder, builder->moveFile, builder->moveFileName, offset, bytes);
+}
+
+bool makeBookFileNames(const char* pgnFileName, char* indexName, char* moveName, std::size_t size)
+{
+    std::size_t length = std::strlen(pgnFileName);
+    if (endsWithPgn(pgnFileName, length)) length -= 4;
+    const int a = snprintf(indexName, size, "%.*s%s", int(length), pgnFileName, BOOK_INDEX_SUFFIX);
+    const int b = snprintf(moveName, size, "%.*s%s", int(length), pgnFileName, BOOK_MOVES_SUFFIX);
+    return length < size && a >= 0 && std::size_t(a) < size && b >= 0 && std::size_t(b) < size;
+}
+
+int openBook(BookBuilder* builder, const char* pgnFileName)
+{
+    freePositions(builder);
+    builder->indexFile = nullptr;
+    builder->moveFile = nullptr;
     builder->indexRecordCount = 0;
     builder->moveRecordCount = 0;
+    builder->failed = true;
+    builder->indexFileName[0] = '\0';
+    builder->moveFileName[0] = '\0';
+    if (!makeBookFileNames(pgnFileName, builder->indexFileName, builder->moveFileName, BOOK_FILE_NAME_SIZE)) {
+        printOut("### Book file names for '%s' are too long. ###\n", pgnFileName);
+        return -1;
+    }
+    // A missing database leaves no empty book files behind.
+    FILE* pgn = fopen(pgnFileName, "rb");
+    if (pgn == nullptr) {
+        printOut("### Book file '%s' could not be opened. ###\n", pgnFileName);
+        return -1;
+    }
+    fclose(pgn);
+    builder->indexFile = openOutput(builder->indexFileName, pgnFileName);
+    builder->moveFile = openOutput(builder->moveFileName, pgnFileName);
+    if (builder->indexFile == nullptr || builder->moveFile == nullptr) {
+        printOut("### Book files '%s' and '%s' could not be opened for writing. ###\n", builder->indexFileName,
+                 builder->moveFileName);
+        return -1;
+    }
+    builder->failed = false;
+    logLine("\nWriting book index file '%s' and book moves file '%s'\n", builder->indexFileName,
+            builder->moveFileName);
     return 0;
 }
 
-int buildBook(BookBuilder*, const char*, int)
+int initBook(BookBuilder* builder)
 {
+    const BookIndexRecord empty{0, BOOK_NO_RECORD, BOOK_NO_RECORD};
+    for (int b = 0; b < BOOK_INDEX_BUCKETS; ++b) {
+        if (!writeBookIndexRecord(builder, b * BOOK_RECORD_SIZE, &empty)) break;
+    }
+    builder->indexRecordCount = BOOK_INDEX_BUCKETS;
+    builder->moveRecordCount = 0;
+    freePositions(builder);
+    builder->positions = allocatePositions(FIRST_POSITION_CAPACITY);
+    if (builder->positions != nullptr) builder->positionCapacity = FIRST_POSITION_CAPACITY;
+    for (std::int32_t& tail : builder->bucketTail) tail = BOOK_NO_RECORD;
+    return builder->failed ? -1 : 0;
+}
+
+int buildBook(BookBuilder* builder, const char* pgnFileName, int plyLimit)
+{
+    PgnFile pgn{};
+    if (openPgnFile(&pgn, pgnFileName) != 0) {
+        closePgnFile(&pgn);
+        printOut("### Book file '%s' could not be opened. ###\n", pgnFileName);
+        return -1;
+    }
+    logLine("\nProcessing book file '%s' [%lld game(s)]\n", pgnFileName, static_cast<long long>(pgn.gameCount));
+    for (PgnOffset i = 1; i <= pgn.gameCount && !builder->failed; ++i) {
+        GameRecord* game = readPgnGame(&pgn, i);
+        logLine("Processing book game #%lld.\n", static_cast<long long>(i));
+        if (game != nullptr) {
+            addBookGame(builder, game, plyLimit);
+            freeGameRecord(game);
+        }
+    }
+    closePgnFile(&pgn);
+    return builder->failed ? -1 : 0;
+}
+
+int closeBook(BookBuilder* builder)
+{
+    freePositions(builder);
+    bool ok = !builder->failed;
+    const bool opened = builder->indexFile != nullptr || builder->moveFile != nullptr;
+    if (builder->indexFile != nullptr) {
+        if (fclose(builder->indexFile) != 0 && ok) {
+            printOut("### Book file '%s' could not be written. ###\n", builder->indexFileName);
+            ok = false;
+        }
+        builder->indexFile = nullptr;
+    }
+    if (builder->moveFile != nullptr) {
+        if (fclose(builder->moveFile) != 0 && ok) {
+            printOut("### Book file '%s' could not be written. ###\n", builder->moveFileName);
+            ok = false;
+        }
+        builder->moveFile = nullptr;
+    }
+    if (ok && opened) {
+        logLine("Book written: '%s' with %d records, '%s' with %d records\n", builder->indexFileName,
+                int(builder->indexRecordCount), builder->moveFileName, int(builder->moveRecordCount));
+    } else if (opened) {
+        printOut("### The book in '%s' and '%s' is incomplete. ###\n", builder->indexFileName,
+                 builder->moveFileName);
+    }
+    return ok ? 0 : -1;
+}
+
+int bookResultCode(const char* result)
+{
+    if (std::strcmp(result, "1-0") == 0) return BOOK_WHITE_WINS;
+    if (std::strcmp(result, "1/2-1/2") == 0) return BOOK_DRAW;
+    if (std::strcmp(result, "0-1") == 0) return BOOK_BLACK_WINS;
+    return BOOK_NO_RESULT;
+}
+
+int addBookGame(BookBuilder* builder, const GameRecord* game, int plyLimit)
+{
+    const int result = bookResultCode(game->Result);
+    if (result == BOOK_NO_RESULT || std::strcmp(game->SetUp, "1") == 0) {
+        printOut("Skipping book game %s-%s.\n", game->White, game->Black);
+        return 0;
+    }
+    int ply = 0;
+    for (const MoveNode* node = game->firstMove; node != nullptr && ply < plyLimit; node = node->next, ++ply) {
+        if (addBookMove(builder, &node->position, getNodeMove(node), result) != 0) return -1;
+    }
     return 0;
 }
 
-int closeBook(BookBuilder*)
+int addBookMove(BookBuilder* builder, const Position* position, Move move, int result)
 {
-    return 0;
+    const UINT64 key = position->hashValue;
+    const PackedMove packed = toPackedMove(move);
+    const std::int32_t offset = findBookMove(builder, key, packed);
+    BookMoveRecord record{};
+    if (offset == BOOK_NO_RECORD) {
+        record = BookMoveRecord{packed, 0, 0, BOOK_NO_RECORD};
+        countBookResult(&record, position->activeColor, result);
+        appendBookMove(builder, key, &record);
+    } else if (readBookMoveRecord(builder, offset, &record)) {
+        countBookResult(&record, position->activeColor, result);
+        writeBookMoveRecord(builder, offset, &record);
+    }
+    return builder->failed ? -1 : 0;
+}
+
+// The 16-bit fields stop at their limits rather than wrap: a popular move
+// must not turn into a rare or a losing one.
+void countBookResult(BookMoveRecord* record, Color side, int result)
+{
+    if (record->count < 0xFFFF) ++record->count;
+    int delta = 0;
+    if (result == BOOK_WHITE_WINS) delta = side == WHITE ? 1 : -1;
+    if (result == BOOK_BLACK_WINS) delta = side == BLACK ? 1 : -1;
+    const int score = record->score + delta;
+    record->score = std::int16_t(score > 32767 ? 32767 : score < -32768 ? -32768 : score);
+}
+
+std::int32_t findBookPosition(BookBuilder* builder, UINT64 key)
+{
+    if (builder->positions != nullptr) {
+        const BookPositionSlot* slot = lookUpPosition(builder, key);
+        return slot != nullptr ? slot->index : BOOK_NO_RECORD;
+    }
+    std::int32_t offset = bucketOffset(key);
+    BookIndexRecord record{};
+    if (!readBookIndexRecord(builder, offset, &record)) return BOOK_NO_RECORD;
+    while (record.key != key) {
+        if (record.next == BOOK_NO_RECORD) return BOOK_NO_RECORD;
+        offset = record.next;
+        if (!readBookIndexRecord(builder, offset, &record)) return BOOK_NO_RECORD;
+    }
+    return record.firstMove == BOOK_NO_RECORD ? BOOK_NO_RECORD : offset;
+}
+
+std::int32_t findBookMove(BookBuilder* builder, UINT64 key, PackedMove move)
+{
+    std::int32_t offset = BOOK_NO_RECORD;
+    if (builder->positions != nullptr) {
+        const BookPositionSlot* slot = lookUpPosition(builder, key);
+        if (slot == nullptr) return BOOK_NO_RECORD;
+        offset = slot->firstMove;
+    } else {
+        const std::int32_t index = findBookPosition(builder, key);
+        if (index == BOOK_NO_RECORD) return BOOK_NO_RECORD;
+        BookIndexRecord position{};
+        if (!readBookIndexRecord(builder, index, &position)) return BOOK_NO_RECORD;
+        offset = position.firstMove;
+    }
+    BookMoveRecord record{};
+    while (offset != BOOK_NO_RECORD) {
+        if (!readBookMoveRecord(builder, offset, &record)) return BOOK_NO_RECORD;
+        if (record.move == move) return offset;
+        offset = record.next;
+    }
+    return BOOK_NO_RECORD;
+}
+
+void appendBookMove(BookBuilder* builder, UINT64 key, const BookMoveRecord* record)
+{
+    const std::int32_t offset = takeRecordOffset(builder, &builder->moveRecordCount, builder->moveFileName);
+    if (offset == BOOK_NO_RECORD) return;
+    const std::int32_t index = findBookPosition(builder, key);
+    // Written before it is linked, so the files stay consistent.
+    if (!writeBookMoveRecord(builder, offset, record)) return;
+    if (index == BOOK_NO_RECORD) {
+        const BookIndexRecord entry{key, BOOK_NO_RECORD, offset};
+        insertBookIndex(builder, &entry);
+        return;
+    }
+    if (builder->positions != nullptr) {
+        BookPositionSlot* slot = lookUpPosition(builder, key);
+        BookMoveRecord last{};
+        if (!readBookMoveRecord(builder, slot->lastMove, &last)) return;
+        last.next = offset;
+        if (writeBookMoveRecord(builder, slot->lastMove, &last)) slot->lastMove = offset;
+        return;
+    }
+    BookIndexRecord position{};
+    if (!readBookIndexRecord(builder, index, &position)) return;
+    if (position.firstMove == BOOK_NO_RECORD) {
+        position.firstMove = offset;
+        writeBookIndexRecord(builder, index, &position);
+        return;
+    }
+    std::int32_t last = position.firstMove;
+    BookMoveRecord move{};
+    if (!readBookMoveRecord(builder, last, &move)) return;
+    while (move.next != BOOK_NO_RECORD) {
+        last = move.next;
+        if (!readBookMoveRecord(builder, last, &move)) return;
+    }
+    move.next = offset;
+    writeBookMoveRecord(builder, last, &move);
+}
+
+namespace {
+
+// The same with the last record of each bucket chain at hand.
+void insertKnownBookIndex(BookBuilder* builder, const BookIndexRecord* record)
+{
+    const std::int32_t bucket = bucketOffset(record->key);
+    std::int32_t& tail = builder->bucketTail[bucket / BOOK_RECORD_SIZE];
+    std::int32_t written = bucket;
+    if (tail == BOOK_NO_RECORD) {
+        if (!writeBookIndexRecord(builder, bucket, record)) return;
+    } else {
+        written = takeRecordOffset(builder, &builder->indexRecordCount, builder->indexFileName);
+        BookIndexRecord last{};
+        if (written == BOOK_NO_RECORD || !writeBookIndexRecord(builder, written, record) ||
+            !readBookIndexRecord(builder, tail, &last))
+            return;
+        last.next = written;
+        if (!writeBookIndexRecord(builder, tail, &last)) return;
+    }
+    tail = written;
+    rememberPosition(builder, BookPositionSlot{record->key, written, record->firstMove, record->firstMove});
+}
+
+} // namespace
+
+void insertBookIndex(BookBuilder* builder, const BookIndexRecord* record)
+{
+    if (builder->positions != nullptr) {
+        insertKnownBookIndex(builder, record);
+        return;
+    }
+    std::int32_t offset = bucketOffset(record->key);
+    BookIndexRecord bucket{};
+    if (!readBookIndexRecord(builder, offset, &bucket)) return;
+    if (bucket.firstMove == BOOK_NO_RECORD) {
+        writeBookIndexRecord(builder, offset, record);
+        return;
+    }
+    const std::int32_t added = takeRecordOffset(builder, &builder->indexRecordCount, builder->indexFileName);
+    if (added == BOOK_NO_RECORD || !writeBookIndexRecord(builder, added, record)) return;
+    while (bucket.next != BOOK_NO_RECORD) {
+        offset = bucket.next;
+        if (!readBookIndexRecord(builder, offset, &bucket)) return;
+    }
+    bucket.next = added;
+    writeBookIndexRecord(builder, offset, &bucket);
 }

@@ -24,9 +24,12 @@ int main(int argc, char* argv[])
         return -1;
     }
     if (commandLineOptions.bookFile != nullptr) {
-        initBook(&bookBuilder);
-        buildBook(&bookBuilder, commandLineOptions.bookFile, 50);
-        closeBook(&bookBuilder);
+        // The builder has reported any failure; a broken book is no success.
+        int status = openBook(&bookBuilder, commandLineOptions.bookFile);
+        if (status == 0) status = initBook(&bookBuilder);
+        if (status == 0) status = buildBook(&bookBuilder, commandLineOptions.bookFile, BOOK_PLIES);
+        if (closeBook(&bookBuilder) != 0) status = -1;
+        if (status != 0) return -1;
     }
     printOut("Main thread terminated.\n");
     return 0;

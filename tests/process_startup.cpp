@@ -140,35 +140,39 @@ TEST_F(StartupTest, UnwritableLogKeepsStandardOutputClean)
 
 // "-m" and "-t" leave protocol mode: the engine never waits for its input, runs
 // the batch modes and ends, either with "Main thread terminated." and status 0
-// or with the failure status 255 and without that line.
+// or with the failure status 255 and without that line. The test directory
+// holds no "moduletest.pgn", so the self-tests fail there.
 TEST_F(StartupTest, BatchModesDoNotReadInput)
 {
     struct BatchCase {
         std::vector<std::string> arguments;
-        const char* failureText; // what a failing run prints instead, or nullptr
+        int exitCode;
+        const char* lastText; // the end of the output
     };
     const BatchCase cases[] = {
-        {{"-m"}, "\n##### Moduletest failed! #####\n"},
-        {{"-m", "-d"}, "\n##### Moduletest failed! #####\n"},
-        {{"-t", "missing.pgn"}, nullptr},
-        {{"-t", "-m"}, nullptr},                     // "-m" is the test file's name
-        {{"-t", "missing.pgn", "-b", "games.pgn"}, nullptr},
-        {{"-b", "games.pgn", "-m"}, "\n##### Moduletest failed! #####\n"},
+        {{"-m"}, 255, "\n##### Moduletest failed! #####\n"},
+        {{"-m", "-d"}, 255, "\n##### Moduletest failed! #####\n"},
+        {{"-t", "missing.pgn"}, 255, ""},                 // nothing printed
+        {{"-t", "-m"}, 255, ""},                          // "-m" is the test file's name
+        {{"-t", "missing.pgn", "-b", "games.pgn"}, 255, ""},
+        {{"-b", "games.pgn", "-m"}, 255, "\n##### Moduletest failed! #####\n"},
+        {{"-t", "empty.pgn"}, 0, "\nTestsuite 'empty.pgn': 0/0 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"},
     };
+    { std::ofstream empty(directory + "/empty.pgn"); }
     for (const BatchCase& c : cases) {
         const ProcessResult r = run(c.arguments, "", false);
         const std::string where = joined(c.arguments);
         ASSERT_TRUE(r.started) << where;
         ASSERT_FALSE(r.timedOut) << where << ": waited for standard input";
         EXPECT_EQ(r.signal, 0) << where;
-        if (r.exitCode == 0) {
-            EXPECT_TRUE(endsWith(r.out, "Main thread terminated.\n")) << where << " printed: " << r.out;
-        } else {
-            EXPECT_EQ(r.exitCode, 255) << where;
+        EXPECT_EQ(r.exitCode, c.exitCode) << where;
+        if (c.exitCode != 0) {
             EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos) << where;
-            if (c.failureText != nullptr) {
-                EXPECT_TRUE(endsWith(r.out, c.failureText)) << where << " printed: " << r.out;
-            }
+        }
+        if (c.lastText[0] == '\0') {
+            EXPECT_EQ(r.out, "") << where;
+        } else {
+            EXPECT_TRUE(endsWith(r.out, c.lastText)) << where << " printed: " << r.out;
         }
     }
 }

@@ -1,0 +1,481 @@
+// The batch modes run as processes: the test-suite runner ("-t", "-d"), the
+// opening-book builder ("-b") and the module self-tests ("-m").
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "frontend/book_builder.h"
+#include "frontend/startup.h"
+#include "process_runner.h"
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+bool startsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string testGame(const std::string& white, const std::string& fen, const std::string& moves,
+                     const std::string& result = "*")
+{
+    std::string text = "[Event \"Test\"]\n[White \"" + white + "\"]\n[Black \"Black\"]\n[Result \"" + result + "\"]\n";
+    if (!fen.empty()) text += "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n";
+    text += "\n";
+    if (!moves.empty()) text += moves + " " + result + "\n";
+    return text + "\n";
+}
+
+const char* const mateInTwo = "7k/8/5K2/8/8/8/8/6R1 w - - 0 1";
+const char* const twoRookMates = "7k/6pp/8/8/8/8/1R6/R5K1 w - - 0 1";
+const char* const hangingQueen = "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
+
+const char* const twoRookBoard =
+    "*******k\n******pp\n********\n********\n********\n********\n*R******\nR*****K*\nWhite to move\n";
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory = makeTestDirectory();
+        ASSERT_FALSE(directory.empty());
+    }
+    void TearDown() override { removeTestDirectory(directory); }
+
+    std::string path(const std::string& name) const { return directory + "/" + name; }
+
+    void writeFile(const std::string& name, const std::string& content) const
+    {
+        std::ofstream out(path(name), std::ios::binary);
+        out << content;
+    }
+
+    ProcessResult run(const std::vector<std::string>& arguments, int timeoutMillis = 60000) const
+    {
+        ProcessOptions options;
+        options.arguments = arguments;
+        options.closeInput = false;  // a batch mode never waits for its input
+        options.workingDirectory = directory;
+        options.timeoutMillis = timeoutMillis;
+        return runProcess(CORVINA_BINARY, options);
+    }
+
+    std::string directory;
+};
+
+bool isDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// 1,234,567
+bool isThousands(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool comma = (text.size() - i) % 4 == 0;
+        if (comma ? text[i] != ',' : !isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return !text.empty() && text[0] != ',';
+}
+
+// -1.23, 0.05, #2, -#1
+bool isScoreText(std::string text)
+{
+    if (!text.empty() && text[0] == '-') text.erase(0, 1);
+    if (!text.empty() && text[0] == '#') return isDigits(text.substr(1));
+    const std::size_t dot = text.find('.');
+    return dot != std::string::npos && isDigits(text.substr(0, dot)) && text.size() == dot + 3 &&
+           isDigits(text.substr(dot + 1));
+}
+
+// "3: 00:00:01 1. Kf7 Kh7 2. Rh1# (#2) 1,091"
+bool isProgressLine(const std::string& line)
+{
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos || !isDigits(line.substr(0, colon))) return false;
+    const std::string clock = line.substr(colon + 2, 9);
+    if (clock.size() != 9 || clock[2] != ':' || clock[5] != ':' || clock[8] != ' ' || !isDigits(clock.substr(0, 2)) ||
+        !isDigits(clock.substr(3, 2)) || !isDigits(clock.substr(6, 2)))
+        return false;
+    const std::size_t lastBlank = line.rfind(' ');
+    if (lastBlank < colon + 11 || !isThousands(line.substr(lastBlank + 1)) || line[lastBlank - 1] != ')') return false;
+    const std::size_t open = line.rfind(" (", lastBlank);
+    return open != std::string::npos && open > colon + 11 &&
+           isScoreText(line.substr(open + 2, lastBlank - 1 - (open + 2)));
+}
+
+// "95 nodes in 1 msec", "1234 knps"
+bool isSearchEndLine(const std::string& line)
+{
+    const std::size_t nodes = line.find(" nodes in ");
+    if (nodes != std::string::npos) {
+        return isDigits(line.substr(0, nodes)) && endsWith(line, " msec") &&
+               isDigits(line.substr(nodes + 10, line.size() - 5 - (nodes + 10)));
+    }
+    return endsWith(line, " knps") && isDigits(line.substr(0, line.size() - 5));
+}
+
+// Every line between a test's board and the next test is a progress line or
+// the search's node count.
+void expectOnlySearchLines(const std::vector<std::string>& lines, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        EXPECT_TRUE(isProgressLine(lines[i]) || isSearchEndLine(lines[i])) << "line " << i << ": " << lines[i];
+    }
+}
+
+// The output ends with the summary "head" NODES " nodes\n" tail.
+void expectSummary(const std::string& out, const std::string& head, const std::string& tail)
+{
+    const std::size_t at = out.rfind(head);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::size_t nodesEnd = out.find(" nodes\n", at + head.size());
+    ASSERT_NE(nodesEnd, std::string::npos) << out;
+    EXPECT_TRUE(isThousands(out.substr(at + head.size(), nodesEnd - at - head.size()))) << out;
+    EXPECT_EQ(out.substr(nodesEnd + 7), tail);
+}
+
+TEST(BatchOutputLines, ProgressAndSearchEndLinesAreRecognised)
+{
+    EXPECT_TRUE(isProgressLine("3: 00:00:00 1. Kf7 Kh7 2. Rh1# (#2) 91"));
+    EXPECT_TRUE(isProgressLine("12: 01:02:05 1... Rxd4 2. Ke2 (-6.95) 1,328"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (#2 91"));
+    EXPECT_FALSE(isProgressLine("3: 0:00:00 1. Kf7 (0.10) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 (0.10) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (0.1) 91"));
+    EXPECT_FALSE(isProgressLine("3: 00:00:00 1. Kf7 (0.10) 1328,0"));
+    EXPECT_TRUE(isSearchEndLine("95 nodes in 1 msec"));
+    EXPECT_TRUE(isSearchEndLine("1234 knps"));
+    EXPECT_FALSE(isSearchEndLine("95 nodes in msec"));
+    EXPECT_FALSE(isSearchEndLine("1,234 knps"));
+}
+
+// A mate problem, a tactic whose alternative is found, and a position whose
+// given solution is not the move the engine plays.
+TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
+{
+    writeFile("suite.pgn", testGame("Mate [#2]", mateInTwo, "1. Kf7 Kh7 2. Rh1#", "1-0") +
+                               testGame("Two mates", twoRookMates, "1. Ra8# (1. Rb8#)", "1-0") +
+                               testGame("Wrong solution", twoRookMates, "1. Kf1", "1-0"));
+    const ProcessResult r = run({"-t", "suite.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(startsWith(r.out, "\nProcessing file 'suite.pgn' [3 game(s)]\n\n1 (3): Mate [#2]-Black\n"
+                                  "*******k\n********\n*****K**\n********\n********\n********\n********\n"
+                                  "******R*\nWhite to move\n"))
+        << r.out;
+    EXPECT_NE(r.out.find("\n2 (3): Two mates-Black\n" + std::string(twoRookBoard)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3 (3): Wrong solution-Black\n" + std::string(twoRookBoard)), std::string::npos) << r.out;
+    // The mate search's line in SAN, with the mate distance.
+    EXPECT_NE(r.out.find(" 1. Kf7 Kh7 2. Rh1# (#2) "), std::string::npos) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 3u);
+
+    expectSummary(r.out, "\nTestsuite 'suite.pgn': 2/3 solved, ", "Not solved: 3 \nMain thread terminated.\n");
+
+    const std::vector<std::string> lines = splitLines(r.out);
+    std::vector<std::size_t> boards;  // the "to move" lines
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (endsWith(lines[i], " to move")) boards.push_back(i);
+    ASSERT_EQ(boards.size(), 3u);
+    for (std::size_t k = 0; k < boards.size(); ++k) {
+        std::size_t end = boards[k] + 1;
+        while (end < lines.size() && !lines[end].empty()) ++end;
+        expectOnlySearchLines(lines, boards[k] + 1, end);
+    }
+
+    // Everything but the closing line goes to the log too.
+    const std::string log = readTextFile(path("corvina.log"));
+    EXPECT_EQ(log + "Main thread terminated.\n", r.out);
+}
+
+// Tests that cannot be run are reported and counted as not solved; the
+// runner goes on with the next test.
+TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
+{
+    writeFile("suite.pgn", testGame("No moves", hangingQueen, "") +
+                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
+                               testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+    const ProcessResult r = run({"-t", "suite.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("\n1 (3): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n2 (3): Bad FEN-Black\n### Test 2: FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n3 (3): Queen-Black\n"), std::string::npos) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the third test is searched";
+    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/3 solved, "), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 \nMain thread terminated.\n")) << r.out;
+}
+
+// "-d" sets every test up and evaluates it without a search.
+TEST_F(BatchTest, EvaluationOnlyRunsThroughTheSuite)
+{
+    writeFile("suite.pgn", testGame("Queen", hangingQueen, "1. Rxd5", "1-0") +
+                               testGame("Two mates", twoRookMates, "1. Ra8#", "1-0") +
+                               testGame("Start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "1. e4"));
+    const ProcessResult r = run({"-t", "suite.pgn", "-d"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(countOf(r.out, " to move\n"), 3u) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 0u) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nTestsuite 'suite.pgn': 0/3 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"))
+        << r.out;
+}
+
+TEST_F(BatchTest, MissingTestFileEndsWithStatus255AndNoOutput)
+{
+    const ProcessResult r = run({"-t", "missing.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "");
+}
+
+// ---------------------------------------------------------------- book
+
+std::once_flag programInitialized;
+
+UINT64 keyOfFen(const char* fen)
+{
+    Position position{};
+    EXPECT_EQ(parseFen(fen, &position), 0);
+    recalculatePosition(&position);
+    return position.hashValue;
+}
+
+void putBytes(std::string* file, std::size_t offset, UINT64 value, int length)
+{
+    for (int i = 0; i < length; ++i) (*file)[offset + i] = char(std::uint8_t(value >> (8 * i)));
+}
+
+std::string emptyIndex()
+{
+    std::string index(std::size_t(BOOK_INDEX_BUCKETS) * 16, '\0');
+    for (int b = 0; b < BOOK_INDEX_BUCKETS; ++b) {
+        putBytes(&index, std::size_t(b) * 16 + 8, 0xFFFFFFFFu, 4);
+        putBytes(&index, std::size_t(b) * 16 + 12, 0xFFFFFFFFu, 4);
+    }
+    return index;
+}
+
+void putIndexRecord(std::string* index, UINT64 key, std::int32_t firstMove)
+{
+    const std::size_t at = std::size_t(key % BOOK_INDEX_BUCKETS) * 16;
+    putBytes(index, at, key, 8);
+    putBytes(index, at + 8, 0xFFFFFFFFu, 4);
+    putBytes(index, at + 12, std::uint32_t(firstMove), 4);
+}
+
+std::string moveRecord(Square from, Square to, int count, int score)
+{
+    std::string record(16, '\0');
+    putBytes(&record, 0, std::uint16_t(from | to << 6), 2);
+    putBytes(&record, 2, std::uint16_t(count), 2);
+    putBytes(&record, 4, std::uint16_t(std::int16_t(score)), 2);
+    putBytes(&record, 12, 0xFFFFFFFFu, 4);
+    return record;
+}
+
+class BookTest : public BatchTest {
+protected:
+    void SetUp() override
+    {
+        BatchTest::SetUp();
+        // The keys come from the engine's own board code; its start-up
+        // empties a log, which lands in the test directory.
+        std::call_once(programInitialized, [this] {
+            char previous[4096];
+            ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+            ASSERT_EQ(chdir(directory.c_str()), 0);
+            commandLineOptions.uciMode = 0;
+            initializeProgram();
+            ASSERT_EQ(chdir(previous), 0);
+        });
+        writeFile("empty.pgn", "");
+    }
+
+    // The book is built after a test suite (here an empty one).
+    ProcessResult build(const std::string& pgn) const { return run({"-t", "empty.pgn", "-b", pgn}); }
+
+    // The book of "1. e4 e5" won by White.
+    static void expectedE4E5Book(int games, std::string* index, std::string* moves)
+    {
+        *index = emptyIndex();
+        putIndexRecord(index, keyOfFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+        // A double step always leaves its en-passant square in the position.
+        putIndexRecord(index, keyOfFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), 16);
+        *moves = moveRecord(E2, E4, games, games) + moveRecord(E7, E5, games, -games);
+    }
+};
+
+TEST_F(BookTest, OneGameGivesItsTwoPositionsByteForByte)
+{
+    writeFile("games.pgn", testGame("W", "", "1. e4 e5", "1-0"));
+    const ProcessResult r = build("games.pgn");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("\nProcessing book file 'games.pgn' [1 game(s)]\nProcessing book game #1.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("'games.book.index'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("'games.book.moves'"), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "Main thread terminated.\n")) << r.out;
+
+    std::string index;
+    std::string moves;
+    expectedE4E5Book(1, &index, &moves);
+    // The two keys fall into different buckets: no overflow record.
+    ASSERT_NE(keyOfFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") % BOOK_INDEX_BUCKETS,
+              keyOfFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1") % BOOK_INDEX_BUCKETS);
+    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
+    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    EXPECT_EQ(readTextFile(path("games.pgn")), testGame("W", "", "1. e4 e5", "1-0")) << "the input is unchanged";
+}
+
+TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
+{
+    writeFile("games.pgn", testGame("NoResult", "", "1. e4 e5 2. Nf3", "*") +
+                               testGame("SetUp", hangingQueen, "1. Rxd5", "1-0") +
+                               testGame("W", "", "1. e4 e5", "1-0") + testGame("W", "", "1. e4 e5", "1-0"));
+    const ProcessResult r = build("games.pgn");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Skipping book game NoResult-Black.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Skipping book game SetUp-Black.\n"), std::string::npos) << r.out;
+    std::string index;
+    std::string moves;
+    expectedE4E5Book(2, &index, &moves);
+    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
+    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+}
+
+// Failures are reported with "###" and the status 255; the input is never
+// written over.
+TEST_F(BookTest, FailuresAreReportedAndTheInputIsKept)
+{
+    const std::string game = testGame("W", "", "1. e4 e5", "1-0");
+    writeFile("games.pgn", game);
+
+    // The moves file cannot be created.
+    ASSERT_EQ(mkdir(path("games.book.moves").c_str(), 0755), 0);
+    ProcessResult r = build("games.pgn");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_NE(r.out.find("### Book files 'games.book.index' and 'games.book.moves' could not be opened"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos);
+    ASSERT_EQ(rmdir(path("games.book.moves").c_str()), 0);
+
+    // Writes fail on a full device.
+    ASSERT_EQ(symlink("/dev/full", path("games.book.moves").c_str()), 0);
+    r = build("games.pgn");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_NE(r.out.find("### Book file 'games.book.moves' could not be "), std::string::npos) << r.out;
+    ASSERT_EQ(unlink(path("games.book.moves").c_str()), 0);
+    ASSERT_EQ(unlink(path("games.book.index").c_str()), 0);
+
+    // An output name that is the input under another name is refused.
+    ASSERT_EQ(link(path("games.pgn").c_str(), path("games.book.index").c_str()), 0);
+    r = build("games.pgn");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_NE(r.out.find("### Book files"), std::string::npos) << r.out;
+    EXPECT_EQ(readTextFile(path("games.pgn")), game);
+    ASSERT_EQ(unlink(path("games.book.index").c_str()), 0);
+
+    // A PGN file whose name looks like a book file keeps its content too.
+    writeFile("old.book.index", game);
+    r = build("old.book.index");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(readTextFile(path("old.book.index")), game);
+    EXPECT_EQ(readTextFile(path("old.book.index.book.moves")).size(), 32u);
+
+    // A missing database: a message, no book files.
+    r = build("missing.pgn");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_NE(r.out.find("### Book file 'missing.pgn' could not be opened. ###\n"), std::string::npos) << r.out;
+    struct stat info{};
+    EXPECT_NE(stat(path("missing.book.index").c_str(), &info), 0);
+}
+
+// ---------------------------------------------------------------- self-tests
+
+const char* const moduleNames[] = {"Io",     "Tools",  "Coordination", "Bitboard",   "Position",
+                                   "Fen",    "Movegeneration", "Hash", "Matesearch", "Search",
+                                   "Pgn",    "Evaluation", "Xboard",   "Tablebase",  "Test"};
+
+std::string moduleReport(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::string("Module ") + moduleNames[i] + " tested successfully.\n";
+    return text;
+}
+
+TEST_F(BatchTest, ModuleTestsPassWithTheirTestFile)
+{
+    ASSERT_FALSE(readTextFile(CORVINA_MODULE_TEST_FILE).empty()) << CORVINA_MODULE_TEST_FILE;
+    writeFile("moduletest.pgn", readTextFile(CORVINA_MODULE_TEST_FILE));
+    const ProcessResult r = run({"-m"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(startsWith(r.out, moduleReport(14) + "\nProcessing file 'moduletest.pgn' [")) << r.out;
+    // Every test of the file is solved.
+    const std::string tests = readTextFile(CORVINA_MODULE_TEST_FILE);
+    const std::string count = std::to_string(countOf(tests, "[FEN "));
+    expectSummary(r.out, "\nTestsuite 'moduletest.pgn': " + count + "/" + count + " solved, ",
+                  "Not solved: \nModule Test tested successfully.\n\nModuletest finished successfully.\n"
+                  "Main thread terminated.\n");
+    EXPECT_NE(r.out.find("\nProcessing file 'moduletest.pgn' [" + count + " game(s)]\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("###"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchTest, ModuleTestsFailWithoutTheirTestFile)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-m"}, {"-m", "-t", "suite.pgn"}, {"-b", "games.pgn", "-m"}}) {
+        writeFile("suite.pgn", testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+        writeFile("games.pgn", testGame("W", "", "1. e4 e5", "1-0"));
+        const ProcessResult r = run(arguments);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, moduleReport(14) +
+                             "### The test file 'moduletest.pgn' could not be opened (it belongs in the working "
+                             "directory).\n### Module Test failed. ###\n\n##### Moduletest failed! #####\n");
+        // Neither the test suite nor the book build ran.
+        struct stat info{};
+        EXPECT_NE(stat(path("games.book.index").c_str(), &info), 0);
+    }
+}
+
+} // namespace
