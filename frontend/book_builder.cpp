@@ -333,7 +333,7 @@ int bookResultCode(const char* result)
 int addBookGame(BookBuilder* builder, const GameRecord* game, int plyLimit)
 {
     const int result = bookResultCode(game->Result);
-    if (result == BOOK_NO_RESULT || std::strcmp(game->SetUp, "1") == 0) {
+    if (result == BOOK_NO_RESULT || std::strcmp(game->SetUp, "1") == 0 || game->FEN[0] != '\0') {
         printOut("Skipping book game %s-%s.\n", game->White, game->Black);
         return 0;
     }

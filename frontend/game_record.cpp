@@ -112,8 +112,9 @@ void loadGamePosition(SearchThread* thread, const GameRecord* game)
         thread->keyHistory[i] = 0;
     }
     if (game->lastMove == nullptr) {
-        // A refused FEN text must not leave a board without kings behind.
-        if (game->SetUp[0] == '\0' || setupFromFen(thread, game->FEN) != 0) {
+        // A FEN tag counts even without "SetUp", which many writers leave out;
+        // a refused FEN text must not leave a board without kings behind.
+        if (!startsFromFen(game) || setupFromFen(thread, game->FEN) != 0) {
             setupFromFen(thread, INITIAL_POSITION_FEN);
         }
         return;

@@ -31,6 +31,9 @@ inline Move getNodeMove(const MoveNode* node) { return composeMove(node->from, n
 // the move is not legal in the game's current position.
 int appendGameMove(GameRecord* game, Move move);
 
+// The game starts from its FEN tag rather than the initial position.
+inline bool startsFromFen(const GameRecord* game) { return game->SetUp[0] != '\0' || game->FEN[0] != '\0'; }
+
 // Sets the thread up to search from the position after the game's last move,
 // with the keys of up to 100 earlier positions for repetition detection.
 void loadGamePosition(SearchThread* thread, const GameRecord* game);

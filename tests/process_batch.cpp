@@ -369,11 +369,14 @@ TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
 {
     writeFile("games.pgn", testGame("NoResult", "", "1. e4 e5 2. Nf3", "*") +
                                testGame("SetUp", hangingQueen, "1. Rxd5", "1-0") +
+                               "[White \"FenOnly\"]\n[Black \"Black\"]\n[Result \"1-0\"]\n[FEN \"" +
+                               hangingQueen + "\"]\n\n1. Rxd5 1-0\n\n" +
                                testGame("W", "", "1. e4 e5", "1-0") + testGame("W", "", "1. e4 e5", "1-0"));
     const ProcessResult r = build("games.pgn");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Skipping book game NoResult-Black.\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Skipping book game SetUp-Black.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Skipping book game FenOnly-Black.\n"), std::string::npos) << r.out;
     std::string index;
     std::string moves;
     expectedE4E5Book(2, &index, &moves);

@@ -240,6 +240,9 @@ TEST_F(PgnReader, GameTextsAndStartingPositions)
     EXPECT_EQ(treeText(game->firstMove), "30...e8d7 31.e2e4");
     game = gameFromText("[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 *");
     EXPECT_EQ(lineText(game->firstMove), "e1d2");
+    // A FEN without SetUp, as some writers leave it out, still sets the position up.
+    game = gameFromText("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 *");
+    EXPECT_EQ(lineText(game->firstMove), "e1d2");
     // A FEN that is refused falls back to the initial position.
     game = gameFromText("[SetUp \"1\"]\n[FEN \"not a position\"]\n\n1. e4 *");
     EXPECT_EQ(lineText(game->firstMove), "e2e4");
