@@ -34,9 +34,13 @@ MoveTimes allocateMoveTime(const ClockRecord& clock)
     if (clock.timeLeft >= 0) {
         // The formulas can plan more than is on the clock (a low clock with a
         // large increment): never plan past the time left.
+        // A plan whose maximum fits keeps its own target, which may lie
+        // beyond the maximum (a low clock with an increment).
         const std::int64_t cap = std::int64_t(clock.timeLeft) - TIME_SAFETY_MARGIN;
-        times.maximum = std::min(times.maximum, cap);
-        times.target = std::min(times.target, times.maximum);
+        if (times.maximum > cap) {
+            times.maximum = cap;
+            times.target = std::min(times.target, times.maximum);
+        }
     }
     times.target = std::max<std::int64_t>(times.target, 1);
     times.maximum = std::max<std::int64_t>(times.maximum, 1);

@@ -17,8 +17,8 @@ std::int64_t calculateMaximumTime(const ClockRecord& clock);
 
 // Target and maximum for the search record as the front end stores them:
 // 95 % of the formulas, at least 1 ms; with a running clock the maximum never
-// exceeds the time left less the safety margin and the target never exceeds
-// the maximum.
+// exceeds the time left less the safety margin, and where it had to be cut
+// the target is cut to it too.
 struct MoveTimes {
     std::int64_t target;
     std::int64_t maximum;

@@ -305,9 +305,17 @@ TEST(EvaluationDriver, PawnlessPositionsAreNeverCached)
     Caches caches;
     const Position pos = fromFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     EXPECT_EQ(pos.pawnHashValue, 0u);
-    caches.evaluate(pos);
-    caches.evaluate(pos);
+    const int fresh = caches.evaluate(pos);
+    EXPECT_EQ(caches.evaluate(pos), fresh);
     for (const PawnHashEntry& e : caches.pawns->entries) ASSERT_EQ(e.key, 0u);
+    // Key 0 also marks an empty entry: whatever the entry a pawnless position
+    // maps to holds, it is never read as that position's pawn structure.
+    PawnHashEntry& slot = caches.pawns->entries[0];
+    slot.key = 0;
+    slot.score = packScore(400, 400);
+    slot.passedPawns[WHITE] = slot.holes[BLACK] = ~Bitboard(0);
+    slot.pawnChances[WHITE] = slot.pawnChances[BLACK] = 0;
+    EXPECT_EQ(caches.evaluate(pos), fresh);
 }
 
 // --- pawn structure ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "search/time_allocation.h"
 
 namespace {
@@ -23,6 +25,9 @@ const TimeCase timeCases[] = {
     {"300 s each", {0, 0, 0, 300000}, 10000, 75000, 9500, 71250},
     {"2 s + 3 s increment", {0, 3000, 0, 2000}, 3100, 2750, 1950, 1950},
     {"100 ms + 5 s increment", {0, 5000, 0, 100}, 5005, 2850, 50, 50},
+    // The maximum fits the clock: both stay as planned, the target above it.
+    {"1 s + 1 s increment", {0, 1000, 0, 1000}, 1050, 100, 997, 95},
+    {"2 s + 1 s increment", {0, 1000, 0, 2000}, 1100, 750, 1045, 712},
     {"clock at 0", {0, 0, 0, 0}, 0, 0, 1, 1},
     {"movetime 0", {0, 0, 0, -1}, 0, 0, 1, 1},
     {"30 days, movestogo 1", {1, 0, 0, 2000000000}, 1000000000, 1000000000, 950000000, 950000000},
@@ -37,10 +42,13 @@ TEST(TimeAllocation, WorkedExamples)
         const MoveTimes times = allocateMoveTime(c.clock);
         EXPECT_EQ(times.target, c.searchTarget);
         EXPECT_EQ(times.maximum, c.searchMax);
-        // With a running clock the target never passes the maximum, nor the maximum the clock.
+        // With a running clock the maximum never passes the clock; where it
+        // had to be cut, the target is cut with it.
         if (c.clock.timeLeft > TIME_SAFETY_MARGIN) {
-            EXPECT_LE(times.target, times.maximum);
-            EXPECT_LE(times.maximum, c.clock.timeLeft - TIME_SAFETY_MARGIN);
+            const std::int64_t cap = c.clock.timeLeft - TIME_SAFETY_MARGIN;
+            EXPECT_LE(times.maximum, cap);
+            if (c.maximum * 95 / 100 > cap) EXPECT_LE(times.target, times.maximum);
+            else EXPECT_EQ(times.target, std::max<std::int64_t>(c.target * 95 / 100, 1));
         }
     }
 }
