@@ -47,6 +47,21 @@ MoveTimes allocateMoveTime(const ClockRecord& clock)
     return times;
 }
 
+std::int64_t iterationTarget(SearchThread* thread, int score, int last, int spread, bool lateEnough)
+{
+    std::int64_t target = thread->targetTime;
+    const int previous = thread->previousSearchScore;
+    if (thread->rootMoveCount == 1) {
+        target /= 16;
+    } else if (score < last - 50) {
+        target *= 4;
+        if (lateEnough) thread->easyMove = 0;
+    } else if (!thread->bestMoveChanged && (score >= std::max(last, previous) || spread < 50)) {
+        target = thread->easyMove && score >= std::max(last, previous) ? target / 4 : target / 2;
+    }
+    return target;
+}
+
 void pollTime(SearchThread* thread)
 {
     const std::int64_t now = getTimeMillis();

@@ -25,6 +25,13 @@ struct MoveTimes {
 };
 MoveTimes allocateMoveTime(const ClockRecord& clock);
 
+// The target that ends the search after an iteration, from the search's
+// target: a sixteenth with one root move; four times after a score drop of
+// more than 50 (which, once a thirty-second of the target has passed, ends
+// an easy move); a quarter (easy move, score held) or a half while the best
+// move stays and the score holds or the scores lie within 50.
+std::int64_t iterationTarget(SearchThread* thread, int score, int last, int spread, bool lateEnough);
+
 // Nodes between two time polls.
 constexpr UINT64 POLL_INTERVAL = 65536;
 

@@ -41,12 +41,19 @@ long long lastPvNodes(const std::vector<std::string>& seen)
     return -1;
 }
 
+std::string goNodes(long long limit)
+{
+    std::string line = "go nodes ";
+    line += std::to_string(limit);
+    return line;
+}
+
 TEST_F(UciRules, GoNodesEndsWithinOnePercentOrAThousandNodes)
 {
     for (const long long limit : {20000LL, 400000LL}) {
         SCOPED_TRACE(limit);
         exchange(engine.pipe, {"ucinewgame", "position startpos"});
-        ASSERT_TRUE(sendLine(engine.pipe, "go nodes " + std::to_string(limit)));
+        ASSERT_TRUE(sendLine(engine.pipe, goNodes(limit)));
         std::vector<std::string> seen;
         awaitBest(60000 * TIME_SCALE, &seen);
         const long long nodes = lastPvNodes(seen);
@@ -60,7 +67,7 @@ TEST_F(UciRules, GoNodesCountsTheNodesOfEveryThread)
 {
     const long long limit = 400000;
     exchange(engine.pipe, {"setoption name Number Of Threads value 3", "position startpos"});
-    ASSERT_TRUE(sendLine(engine.pipe, "go nodes " + std::to_string(limit)));
+    ASSERT_TRUE(sendLine(engine.pipe, goNodes(limit)));
     std::vector<std::string> seen;
     awaitBest(60000 * TIME_SCALE, &seen);
     // The last line reports thread 0's own count: it stopped at the sum.

@@ -61,3 +61,49 @@ TEST(TimeAllocation, FiveTimesTheClockDoesNotOverflow)
 }
 
 }  // namespace
+
+namespace {
+
+// The per-iteration target, with a search target of 1601 ms (so that each
+// division shows its truncation).
+TEST(TimeAllocation, IterationTargetRules)
+{
+    const struct {
+        const char* name;
+        int rootMoves;
+        bool bestMoveChanged;
+        bool easyMove;
+        int previous;  // the previous search's score
+        int score, last, spread;
+        bool lateEnough;
+        std::int64_t target;
+        bool easyAfter;
+    } cases[] = {
+        {"one root move", 1, false, false, 0, 0, 0, 0, true, 100, false},
+        {"one root move, score falling", 1, true, true, 0, -500, 0, 600, true, 100, true},
+        {"drop of 51", 30, false, true, 0, 0, 51, 60, true, 6404, false},
+        {"drop of 51, early", 30, false, true, 0, 0, 51, 60, false, 6404, true},
+        {"drop of 51, best move changed", 30, true, false, 0, 0, 51, 60, true, 6404, false},
+        {"drop of exactly 50, spread 60", 30, false, false, -100, 0, 50, 60, true, 1601, false},
+        {"drop of exactly 50, spread 49", 30, false, false, -100, 0, 50, 49, true, 800, false},
+        {"stable, easy move", 30, false, true, 10, 20, 20, 60, true, 400, true},
+        {"stable, no easy move", 30, false, false, 10, 20, 20, 60, true, 800, false},
+        {"easy move below the previous search", 30, false, true, 40, 20, 20, 30, true, 800, true},
+        {"below the previous search, spread 50", 30, false, false, 40, 20, 20, 50, true, 1601, false},
+        {"best move changed", 30, true, true, 0, 20, 20, 0, true, 1601, true},
+    };
+    static SearchThread thread;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        thread.targetTime = 1601;
+        thread.rootMoveCount = c.rootMoves;
+        thread.bestMoveChanged = c.bestMoveChanged;
+        thread.easyMove = c.easyMove;
+        thread.previousSearchScore = c.previous;
+        EXPECT_EQ(iterationTarget(&thread, c.score, c.last, c.spread, c.lateEnough), c.target);
+        EXPECT_EQ(thread.easyMove != 0, c.easyAfter);
+        EXPECT_EQ(thread.targetTime, 1601);  // nothing carries to the next iteration
+    }
+}
+
+}  // namespace
