@@ -1,0 +1,345 @@
+// The rules of single search nodes, called directly on a hand-set thread:
+// table cutoffs, the null move and its verification, the evasion extension,
+// and the quiescence search's stand pat, delta pruning and quiet checks. A
+// node's decisions show in what it returns and in the depth of the table
+// entries its searches leave behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "search/evaluation.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "tests/search_test_support.h"
+
+namespace {
+
+void keepPv(int, SearchThread*) {}
+
+// A search thread of its own (table, caches, histories), set to search the
+// node at ply 1 after a root move.
+struct Node {
+    std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+    std::unique_ptr<HistoryTable> scores = std::make_unique<HistoryTable>();
+    std::unique_ptr<HistoryTable> tried = std::make_unique<HistoryTable>();
+    std::unique_ptr<HistoryTable> success = std::make_unique<HistoryTable>();
+    std::unique_ptr<PawnHashTable> pawns = std::make_unique<PawnHashTable>();
+    std::unique_ptr<KingShelterCache> shelter = std::make_unique<KingShelterCache>();
+    TranspositionTable table{};
+
+    Node()
+    {
+        search_test::initializeOnce();
+        resetTranspositionTable(&table);
+        allocateTranspositionTable(&table, 16);
+    }
+    ~Node()
+    {
+        std::free(table.entries);
+        resetTranspositionTable(&table);
+    }
+
+    // The position is that of the node; a root move (a real one) is taken as
+    // made before it, and the side to move's check flag set from the board.
+    void load(const char* fen)
+    {
+        ASSERT_EQ(setupFromFen(thread.get(), fen), 0) << fen;
+        SearchThread* t = thread.get();
+        clearTranspositionTable(&table);
+        clearPawnHashTable(pawns.get());
+        clearKingShelterCache(shelter.get());
+        t->transpositionTable = &table;
+        t->pawnHashTable = pawns.get();
+        t->kingShelterCache = shelter.get();
+        t->historyTable = scores.get();
+        t->historyTried = tried.get();
+        t->historySuccess = success.get();
+        clearHistory(t);
+        for (auto& c : tried->counters) c = 1;
+        for (auto& c : success->counters) c = 1;
+        t->eventHandler = keepPv;
+        t->state = THREAD_RUNNING;
+        t->iterationDepth = 5;
+        t->bestMove = int(NO_MOVE);
+        t->ply = 1;
+        t->plyRecords[0].moveMade = int(composeMove(H2, H3, 0));
+        t->plyRecords[0].capturedPiece = NO_PIECE;
+        t->plyRecords[0].givesCheck = isNotInCheck(t->position) ? 0 : 1;
+    }
+
+    int search(int alpha, int beta, int depth, bool pvNode, int excludedMove = int(NO_MOVE))
+    {
+        PVLine pv;
+        pv.length = 0;
+        return ::search(thread.get(), alpha, beta, 1, depth, pvNode, false, &pv, excludedMove);
+    }
+    int quiesce(int alpha, int beta, int qdepth, bool pvNode)
+    {
+        PVLine pv;
+        pv.length = 0;
+        return ::quiesce(thread.get(), alpha, beta, 1, qdepth, pvNode, &pv);
+    }
+    int staticEval()
+    {
+        thread->plyRecords[1].staticEvalValid = 0;
+        return cachedStaticEval(thread.get(), 1);
+    }
+
+    // The depth byte of the table entry of a key; -1 when there is none.
+    int entryDepthOf(UINT64 key)
+    {
+        UINT64 data;
+        if (ttProbeEntry(&table, key, &data) == nullptr) return -1;
+        return int(std::int8_t(dataDepth(data)));
+    }
+    UINT64 key() const { return thread->position.hashValue; }
+    // The key of the position with the other side to move (after a null move).
+    UINT64 nullMoveKey()
+    {
+        makeMove(thread.get(), NULL_MOVE);
+        const UINT64 k = thread->position.hashValue;
+        unmakeMove(thread.get());
+        return k;
+    }
+    void store(int score, int depthByte, int bound, Move move = NO_MOVE)
+    {
+        ttStore(&table, key(), scoreToTable(score, 1), depthByte, int(move), bound);
+    }
+};
+
+// --- table cutoffs -----------------------------------------------------------
+
+TEST(SearchNodeRules, TableCutoffs)
+{
+    // A quiet position whose true value is near 0, so that a score read from
+    // the table is told apart from a searched one.
+    const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1";
+    const struct {
+        const char* name;
+        int score, depthByte, bound;
+        int alpha, beta, depth;
+        bool pvNode;
+        int excluded;
+        bool cut;
+        int expected;
+    } cases[] = {
+        {"exact", 777, 5, BOUND_EXACT, -50, 50, 4, false, int(NO_MOVE), true, 777},
+        {"exact, depth one ply too low", 777, 5, BOUND_EXACT, -50, 50, 6, false, int(NO_MOVE), false, 0},
+        {"exact in a PV node", 777, 20, BOUND_EXACT, -50, 50, 4, true, int(NO_MOVE), false, 0},
+        {"exact in an internal search", 777, 20, BOUND_EXACT, -50, 50, 4, false, 0, false, 0},
+        {"upper bound at or below alpha", -400, 5, BOUND_UPPER, -300, -299, 4, false, int(NO_MOVE), true, -400},
+        {"upper bound above alpha", -400, 5, BOUND_UPPER, -500, -499, 4, false, int(NO_MOVE), false, 0},
+        {"upper bound, mated score", -29950, 5, BOUND_UPPER, -300, -299, 4, false, int(NO_MOVE), true, -300},
+        {"upper bound, -29899", -29899, 5, BOUND_UPPER, -300, -299, 4, false, int(NO_MOVE), true, -29899},
+        {"lower bound at or above beta", 400, 5, BOUND_LOWER, 299, 300, 4, false, int(NO_MOVE), true, 400},
+        {"lower bound below beta", 400, 5, BOUND_LOWER, 499, 500, 4, false, int(NO_MOVE), false, 0},
+        {"lower bound, mate score", 29950, 5, BOUND_LOWER, 299, 300, 4, false, int(NO_MOVE), true, 300},
+        {"lower bound, 29899", 29899, 5, BOUND_LOWER, 299, 300, 4, false, int(NO_MOVE), true, 29899},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(fen);
+        node.store(c.score, c.depthByte, c.bound);
+        const int v = node.search(c.alpha, c.beta, c.depth, c.pvNode, c.excluded);
+        if (c.cut) {
+            EXPECT_EQ(v, c.expected);
+        } else {
+            EXPECT_NE(v, c.score);
+            EXPECT_GT(v, -200);
+            EXPECT_LT(v, 200);
+        }
+    }
+}
+
+// --- null move -----------------------------------------------------------------
+
+TEST(SearchNodeRules, NullMoveDepthAndVerification)
+{
+    // White far ahead with pieces that move freely; a null window far below
+    // the evaluation (unless the case moves it up). The null move's search
+    // leaves its entry at the key with black to move (plies + 3); the
+    // verification search its own at the node's key, which the node then
+    // leaves without a store of its own.
+    const char* fen = "4k3/8/8/8/3Q4/8/PPP5/4K2R w - - 0 1";
+    const struct {
+        int depth;
+        int betaBelowEval;  // beta = eval - this
+        int nullEntry;      // depth byte of the null move's child
+        int nodeEntry;      // depth byte at the node's key
+    } cases[] = {
+        {4, 500, -1, -1},   // null search at depth -2: quiescence, no entry
+        {6, 500, -1, -1},   // depth 0
+        {8, 500, 4, -1},    // depth 2, no verification below 12
+        {10, 500, 4, -1},   // 10 - 6 - 2 = 2
+        {12, 500, 5, 4},    // 12 - 6 - 2 = 4; verified at 12 - 10 = 2
+        {14, 500, 5, 5},    // more than a pawn above beta: 14 - 8 - 2 = 4; verified at 4
+        {14, 113, 5, 5},
+        {14, 112, 6, 5},    // exactly a pawn: 14 - 6 - 2 = 6
+        {16, 500, 5, 6},    // 16 - 8 - 4 = 4; verified at 6
+        {16, 112, 6, 6},    // 16 - 6 - 4 = 6
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + ", beta " + std::to_string(c.betaBelowEval) +
+                     " below the evaluation");
+        node.load(fen);
+        const int beta = node.staticEval() - c.betaBelowEval;
+        const int v = node.search(beta - 1, beta, c.depth, false);
+        EXPECT_GE(v, beta);
+        EXPECT_EQ(node.entryDepthOf(node.nullMoveKey()), c.nullEntry);
+        EXPECT_EQ(node.entryDepthOf(node.key()), c.nodeEntry);
+    }
+}
+
+TEST(SearchNodeRules, NoNullMoveWithoutPiecesMobilityOrInPvAndCheck)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        bool pvNode;
+    } cases[] = {
+        {"king and pawns only", "4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1", false},
+        {"five safe target squares", "4k3/8/8/8/8/8/7P/1N2K2R w - - 0 1", false},
+        {"in check", "4k3/8/8/8/3Q4/8/PPP1r3/4K2R w - - 0 1", false},
+        {"principal variation", "4k3/8/8/8/3Q4/8/PPP5/4K2R w - - 0 1", true},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(c.fen);
+        const int beta = node.staticEval() - 500;
+        node.search(beta - 1, beta, 8, c.pvNode);
+        EXPECT_EQ(node.entryDepthOf(node.nullMoveKey()), -1);
+    }
+    // The same men with one more safe square for the rook: the null move runs.
+    node.load("4k3/8/8/8/8/8/7P/1N1K3R w - - 0 1");
+    const int beta = node.staticEval() - 500;
+    node.search(beta - 1, beta, 8, false);
+    EXPECT_EQ(node.entryDepthOf(node.nullMoveKey()), 4);
+}
+
+// --- extensions ------------------------------------------------------------------
+
+// The depth byte of the child's entry after the node's search of one move.
+int childEntryAfter(Node& node, Move move)
+{
+    makeMove(node.thread.get(), move);
+    const UINT64 child = node.thread->position.hashValue;
+    unmakeMove(node.thread.get());
+    return node.entryDepthOf(child);
+}
+
+TEST(SearchNodeRules, EvasionExtensions)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        Move evasion;
+        int depth;
+        bool pvNode;
+        int childEntry;
+    } cases[] = {
+        // One evasion: a full ply in every node type (depth 7 stays 7: 3 + 3).
+        {"single evasion, PV", "k6R/8/2K5/8/8/8/8/8 b - - 0 1", composeMove(A8, A7, 0), 7, true, 6},
+        {"single evasion, depth 6", "k6R/8/2K5/8/8/8/8/8 b - - 0 1", composeMove(A8, A7, 0), 6, true, 6},
+        // Two evasions in a PV node: half a ply (7 - 1 = 6: 3 + 3).
+        {"two evasions, PV", "k6R/8/8/8/8/8/8/K7 b - - 0 1", composeMove(A8, B7, 0), 7, true, 6},
+        // Three evasions: none (7 - 2 = 5: 2 + 3).
+        {"three evasions, PV", "1k5R/8/8/8/8/8/8/K7 b - - 0 1", composeMove(B8, C7, 0), 7, true, 5},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(c.fen);
+        ASSERT_EQ(node.thread->plyRecords[0].givesCheck, 1);
+        node.search(-MATE_SCORE, MATE_SCORE, c.depth, c.pvNode);
+        EXPECT_EQ(childEntryAfter(node, c.evasion), c.childEntry);
+    }
+}
+
+// --- terminal nodes --------------------------------------------------------------
+
+TEST(SearchNodeRules, MateAndStalemate)
+{
+    Node node;
+    node.load("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");  // stalemate
+    node.thread->drawScore[BLACK] = 17;
+    EXPECT_EQ(node.search(-MATE_SCORE, MATE_SCORE, 4, true), 17);
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), node.staticEval());  // no captures: stand pat
+    node.load("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");  // mated at ply 1
+    EXPECT_EQ(node.search(-MATE_SCORE, MATE_SCORE, 4, true), 1 - MATE_SCORE);
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), 1 - MATE_SCORE);
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, -4, false), 1 - MATE_SCORE);
+}
+
+// --- quiescence ------------------------------------------------------------------
+
+TEST(QuiescenceRules, DeltaPruning)
+{
+    // A capture that cannot bring the side to alpha, even with 50 to spare,
+    // is skipped and raises the best score to that optimistic value; the
+    // exemptions search it instead (and so return something else).
+    const struct {
+        const char* name;
+        const char* fen;
+        Piece victim;  // NO_PIECE: promotion without capture
+        bool pruned;
+        bool pvNode;
+    } cases[] = {
+        {"pawn capture", "4k3/8/8/8/3p4/4P3/8/4K3 w - - 0 1", BLACK_PAWN, true, false},
+        {"pawn capture in a PV node", "4k3/8/8/8/3p4/4P3/8/4K3 w - - 0 1", BLACK_PAWN, false, true},
+        {"knight capture", "4k3/8/8/8/3n4/4P3/8/4K3 w - - 0 1", BLACK_KNIGHT, true, false},
+        {"queen capture", "4k3/8/8/8/3q4/4P3/8/4K3 w - - 0 1", BLACK_QUEEN, false, false},
+        {"capture with check", "8/8/8/2k5/3p4/4P3/8/4K3 w - - 0 1", BLACK_PAWN, false, false},
+        {"pawn capture to the seventh rank", "4k3/2r5/1P6/8/8/8/8/4K3 w - - 0 1", BLACK_ROOK, false, false},
+        {"rook capture on the seventh rank", "4k3/2r5/8/8/8/8/8/2R1K3 w - - 0 1", BLACK_ROOK, true, false},
+        {"capture with queen promotion", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", BLACK_ROOK, false, false},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(c.fen);
+        EvalInfo info;
+        const int standPat = evaluate(&node.thread->position, &info, node.pawns.get(), node.shelter.get());
+        const int margin = standPat + info.kingDangerPenalty[WHITE] + pieceValue[c.victim] + 50;
+        const int alpha = margin + 10;
+        const int v = node.quiesce(alpha, alpha + 1, 0, c.pvNode);
+        if (c.pruned)
+            EXPECT_EQ(v, margin);
+        else
+            EXPECT_NE(v, margin);
+    }
+}
+
+TEST(QuiescenceRules, QuietChecksOnlyAtTheFirstLevel)
+{
+    // The rook's quiet check mates: found at qdepth 0, not generated below.
+    Node node;
+    node.load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), MATE_SCORE - 2);
+    node.load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, -2, true), node.staticEval());
+    // A check that loses the checking man by exchange is not tried at all.
+    node.load("5rk1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), node.staticEval());
+}
+
+TEST(QuiescenceRules, StandPatCutsAtBeta)
+{
+    Node node;
+    node.load("r3k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
+    const int standPat = node.staticEval();
+    node.load("r3k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
+    // At or below the stand pat, beta is returned as the stand pat itself.
+    EXPECT_EQ(node.quiesce(standPat - 10, standPat, 0, false), standPat);
+    // A pawn capture beats a stand pat below it.
+    EXPECT_GT(node.quiesce(standPat + 20, standPat + 21, 0, false), standPat);
+}
+
+}  // namespace
