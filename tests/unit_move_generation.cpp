@@ -161,6 +161,41 @@ TEST_F(GenerationTest, SingleCheckEvasionsCaptureBlockAndStep)
         EXPECT_GE(getMoveScore(picker.moves[i - 1]), getMoveScore(picker.moves[i]));
 }
 
+TEST_F(GenerationTest, EvasionScoresAndOrder)
+{
+    // The rook on e5 (guarded by the d6 pawn) checks along the file. King
+    // steps come first in generation and score as quiet moves (history 0);
+    // the knight's capture wins the exchange, the queen's loses it, and the
+    // queen's block on e2 loses the queen.
+    setup("4k3/8/3p4/4r3/8/3N4/7Q/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    const std::vector<std::string> expected = {"d3e5", "e1f2", "e1d2", "e1f1", "e1d1", "h2e5", "h2e2"};
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(scoreOf("d3e5"), 6 * 4 - 2);
+    EXPECT_EQ(scoreOf("e1f2"), -24000);
+    EXPECT_EQ(scoreOf("e1d1"), -24000);
+    EXPECT_EQ(scoreOf("h2e5"), 6 * 4 - 5 - 28000);
+    EXPECT_EQ(scoreOf("h2e2"), -28000 - 5);
+    // Without the guard the queen's capture wins and keeps its plain score;
+    // the block still loses the queen to the rook.
+    setup("4k3/8/8/4r3/8/3N4/7Q/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(scoreOf("h2e5"), 6 * 4 - 5);
+    EXPECT_EQ(scoreOf("h2e2"), -28000 - 5);
+    // A king that takes the checker scores as a capture by the king.
+    setup("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(scoreOf("e1e2"), 6 * 4 - 6);
+    // A pawn on its seventh rank that blocks promotes; a queen the rook takes
+    // falls behind the under-promotions, which need no exchange test.
+    setup("K6r/2P5/8/8/8/8/8/7k w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a8b7", "a8a7", "c7c8r", "c7c8b", "c7c8n", "c7c8q"}));
+    EXPECT_EQ(scoreOf("c7c8q"), 4000 - 32000);
+    EXPECT_EQ(scoreOf("c7c8r"), -27996);
+    EXPECT_EQ(scoreOf("c7c8n"), -27998);
+}
+
 TEST_F(GenerationTest, CheckingDoubleStepCanBeTakenEnPassant)
 {
     setup("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
