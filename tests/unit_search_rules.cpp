@@ -5,6 +5,7 @@
 // entries its searches leave behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -224,7 +225,7 @@ TEST(SearchNodeRules, NoNullMoveWithoutPiecesMobilityOrInPvAndCheck)
     EXPECT_EQ(node.entryDepthOf(node.nullMoveKey()), 4);
 }
 
-// --- extensions ------------------------------------------------------------------
+// --- history pruning ---------------------------------------------------------------
 
 // The depth byte of the child's entry after the node's search of one move.
 int childEntryAfter(Node& node, Move move)
@@ -234,6 +235,91 @@ int childEntryAfter(Node& node, Move move)
     unmakeMove(node.thread.get());
     return node.entryDepthOf(child);
 }
+
+
+// Which moves of the node were searched: those whose child left an entry.
+struct Searched {
+    int exempt = 0;      // checks, castlings, passed-pawn pushes searched
+    int exemptAll = 0;   // of how many
+    int others = 0;      // other quiet moves searched
+    int othersAll = 0;
+};
+
+Searched searchedMoves(Node& node, bool (*exempt)(const char*))
+{
+    MovePicker list;
+    generateLegalMoves(*node.thread, list);
+    Searched result;
+    for (int i = 0; i < list.count; ++i) {
+        char text[8];
+        const Move m = list.moves[i];
+        snprintf(text, sizeof text, "%c%c%c%c", 'a' + (getFrom(m) & 7), '1' + (getFrom(m) >> 3),
+                 'a' + (getTo(m) & 7), '1' + (getTo(m) >> 3));
+        const bool searched = childEntryAfter(node, m) >= 0;
+        if (exempt(text)) {
+            ++result.exemptAll;
+            result.exempt += searched;
+        } else {
+            ++result.othersAll;
+            result.others += searched;
+        }
+    }
+    return result;
+}
+
+TEST(SearchNodeRules, HistoryPruning)
+{
+    // White to move with quiet checks (the knight to d6 and g7), both
+    // castlings and two passed pawns; every success rate set by hand.
+    const char* fen = "4k3/8/8/5N2/8/8/P6P/R3K2R w KQ - 0 1";
+    const auto exempt = [](const char* m) {
+        const std::string move(m);
+        return move == "f5d6" || move == "f5g7" || move == "e1g1" || move == "e1c1" ||
+               (move[0] == 'a' && move[1] == '2') || (move[0] == 'h' && move[1] == '2');
+    };
+    const struct {
+        int depth;
+        int success, tried;  // every move's counts
+        bool pruned;
+    } cases[] = {
+        {4, 59, 100, true},   // 1 ply rounded up: 2 quiet moves first; limit 60
+        {4, 60, 100, false},
+        {6, 29, 100, true},   // 3 plies, rounded up to 4 moves; limit 60 / 2
+        {6, 30, 100, false},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + ", rate " + std::to_string(c.success));
+        node.load(fen);
+        for (auto& count : node.success->counters) count = std::uint16_t(c.success);
+        for (auto& count : node.tried->counters) count = std::uint16_t(c.tried);
+        // Too high for the null move, too low for razoring, and out of reach.
+        const int beta = node.staticEval() + 100;
+        ASSERT_LT(node.search(beta - 1, beta, c.depth, false), beta);
+        const Searched s = searchedMoves(node, exempt);
+        const int plies = c.depth / 2;
+        if (c.pruned) {
+            EXPECT_EQ(s.exempt, s.exemptAll);
+            EXPECT_EQ(s.others, plies + (plies & 1));
+        } else if (c.depth < 6) {
+            EXPECT_EQ(s.exempt, s.exemptAll);
+            EXPECT_EQ(s.others, s.othersAll);
+        } else {
+            // From depth 6 the late moves are also reduced, some of them into
+            // the quiescence search, which leaves no entry.
+            EXPECT_GT(s.others, plies + (plies & 1));
+        }
+    }
+    // In a principal-variation node nothing is pruned.
+    node.load(fen);
+    for (auto& count : node.success->counters) count = 1;
+    for (auto& count : node.tried->counters) count = 1000;
+    node.search(-MATE_SCORE, MATE_SCORE, 4, true);
+    const Searched s = searchedMoves(node, exempt);
+    EXPECT_EQ(s.others, s.othersAll);
+}
+
+// --- extensions ------------------------------------------------------------------
 
 TEST(SearchNodeRules, EvasionExtensions)
 {
