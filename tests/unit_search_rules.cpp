@@ -158,6 +158,55 @@ TEST(SearchNodeRules, TableCutoffs)
     }
 }
 
+// --- razoring -------------------------------------------------------------------
+
+TEST(SearchNodeRules, Razoring)
+{
+    // A node whose evaluation lies more than the margin of its depth below
+    // alpha returns the quiescence score at once, without a table entry; one
+    // that lies within the margin is searched and stored.
+    const char* quiet = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1";
+    const struct {
+        const char* name;
+        const char* fen;
+        int depth;
+        int alphaAboveEval;
+        bool razored;
+    } cases[] = {
+        {"1 ply, margin 200", quiet, 2, 201, true},
+        {"1 ply, within the margin", quiet, 3, 200, false},
+        {"2 plies, margin 225", quiet, 4, 226, true},
+        {"2 plies, within the margin", quiet, 5, 225, false},
+        {"3 plies, margin 250", quiet, 6, 251, true},
+        {"3 plies, within the margin", quiet, 7, 250, false},
+        {"4 plies", quiet, 8, 2000, false},
+        {"pawn on the seventh rank", "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 4, 1500, false},
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(c.fen);
+        const int alpha = node.staticEval() + c.alphaAboveEval;
+        node.search(alpha, alpha + 1, c.depth, false);
+        EXPECT_EQ(node.entryDepthOf(node.key()) < 0, c.razored);
+    }
+    // Never after a null move, in a PV node or with a table move.
+    node.load(quiet);
+    node.thread->plyRecords[0].moveMade = 0;
+    int alpha = node.staticEval() + 500;
+    node.search(alpha, alpha + 1, 4, false);
+    EXPECT_GE(node.entryDepthOf(node.key()), 0);
+    node.load(quiet);
+    alpha = node.staticEval() + 500;
+    node.search(alpha, alpha + 1, 4, true);
+    EXPECT_GE(node.entryDepthOf(node.key()), 0);
+    node.load(quiet);
+    node.store(0, 1, BOUND_EXACT, composeMove(A2, A3, 0));
+    alpha = node.staticEval() + 500;
+    node.search(alpha, alpha + 1, 4, false);
+    EXPECT_GE(node.entryDepthOf(node.key()), 3);
+}
+
 // --- null move -----------------------------------------------------------------
 
 TEST(SearchNodeRules, NullMoveDepthAndVerification)
