@@ -93,6 +93,73 @@ TEST(EvaluationPieceTerms, RookKingAttackThroughItsOwnQueen)
     EXPECT_EQ(info.kingRingAttacks[0], 4);
 }
 
+// A white rook's terms on s: its mobility (counted here from the rule) plus
+// the file and seventh-rank terms given.
+TEST(EvaluationPieceTerms, RookFileAndSeventhRank)
+{
+    const struct {
+        const char* with;
+        const char* without;
+        Square rook;
+        int mg, eg;  // file and seventh-rank terms
+        const char* why;
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/3R2K1 w - - 0 1", "k7/8/8/8/8/8/8/6K1 w - - 0 1", D1, 20, 20, "open file"},
+        {"k7/3p4/8/8/3N4/8/8/3R2K1 w - - 0 1", "k7/3p4/8/8/3N4/8/8/6K1 w - - 0 1", D1, 10, 10,
+         "a black pawn ahead, not guarded by pawns"},
+        {"k7/4p3/3p4/8/8/8/8/3R2K1 w - - 0 1", "k7/4p3/3p4/8/8/8/8/6K1 w - - 0 1", D1, 8, 0,
+         "a black pawn ahead guarded by a pawn"},
+        {"k7/4p3/3n4/8/8/8/8/3R2K1 w - - 0 1", "k7/4p3/3n4/8/8/8/8/6K1 w - - 0 1", D1, 10, 0,
+         "a guarded knight no white pawn can ever attack"},
+        {"k7/4p3/3n4/8/2P5/8/8/3R2K1 w - - 0 1", "k7/4p3/3n4/8/2P5/8/8/6K1 w - - 0 1", D1, 15, 5,
+         "a guarded knight a white pawn can attack after one step"},
+        {"k7/4p3/3n4/8/8/8/2P5/3R2K1 w - - 0 1", "k7/4p3/3n4/8/8/8/2P5/6K1 w - - 0 1", D1, 10, 0,
+         "a guarded knight three steps from a white pawn's reach"},
+        {"k7/8/8/8/8/3P4/8/3R2K1 w - - 0 1", "k7/8/8/8/8/3P4/8/6K1 w - - 0 1", D1, 0, 0, "own pawn on the file"},
+        {"7k/3R4/8/8/8/8/8/6K1 w - - 0 1", "7k/8/8/8/8/8/8/6K1 w - - 0 1", D7, 20 + 10, 20 + 30,
+         "seventh rank, black king on the eighth"},
+        {"8/3R4/8/7k/8/8/8/6K1 w - - 0 1", "8/8/8/7k/8/8/8/6K1 w - - 0 1", D7, 20, 20,
+         "seventh rank, no black king or pawn there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Position pos = fromFen(c.with);
+        const EvalInfo info = prepareThroughPieces(pos);
+        const Bitboard occupancy = pos.allPieces & ~pos.pieceBitboards[WHITE_ROOK] & ~pos.pieceBitboards[WHITE_QUEEN];
+        const int mobility = countSquares(getRookAttacks(c.rook, occupancy) & info.mobilityArea[0]);
+        EXPECT_EQ(pieceTerms(c.with) - pieceTerms(c.without), rookMobility[mobility] + packScore(c.mg, c.eg));
+    }
+}
+
+TEST(EvaluationPieceTerms, TrappedBishopGroupsScoreOnce)
+{
+    // Two bishops trapped by patterns of one group cost the group's value
+    // once: the pair's terms exceed the sum of the single bishops' by it.
+    const struct {
+        const char* both;
+        const char* first;
+        const char* second;
+        const char* none;
+        int value;
+    } cases[] = {
+        {"4k3/B6B/1p4p1/8/8/8/8/4K3 w - - 0 1", "4k3/B7/1p4p1/8/8/8/8/4K3 w - - 0 1",
+         "4k3/7B/1p4p1/8/8/8/8/4K3 w - - 0 1", "4k3/8/1p4p1/8/8/8/8/4K3 w - - 0 1", 125},
+        {"4k3/8/B6B/1p4p1/8/8/8/4K3 w - - 0 1", "4k3/8/B7/1p4p1/8/8/8/4K3 w - - 0 1",
+         "4k3/8/7B/1p4p1/8/8/8/4K3 w - - 0 1", "4k3/8/8/1p4p1/8/8/8/4K3 w - - 0 1", 62},
+        {"4k3/8/8/8/8/3NN3/3PP3/2B1KB2 w - - 0 1", "4k3/8/8/8/8/3NN3/3PP3/2B1K3 w - - 0 1",
+         "4k3/8/8/8/8/3NN3/3PP3/4KB2 w - - 0 1", "4k3/8/8/8/8/3NN3/3PP3/4K3 w - - 0 1", 50},
+        // The same for black, mirrored.
+        {"4k3/8/8/8/8/1P4P1/b6b/4K3 b - - 0 1", "4k3/8/8/8/8/1P4P1/b7/4K3 b - - 0 1",
+         "4k3/8/8/8/8/1P4P1/7b/4K3 b - - 0 1", "4k3/8/8/8/8/1P4P1/8/4K3 b - - 0 1", -125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.both);
+        const PackedScore both = pieceTerms(c.both), none = pieceTerms(c.none);
+        const PackedScore singles = (pieceTerms(c.first) - none) + (pieceTerms(c.second) - none);
+        EXPECT_EQ(both - none - singles, packScore(c.value, c.value));
+    }
+}
+
 // The passed-pawn term alone (white pawn on s).
 PackedScore passedPawnValue(const char* fen, Square s, int* danger = nullptr)
 {
