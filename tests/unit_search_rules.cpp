@@ -398,6 +398,48 @@ TEST(SearchNodeRules, EvasionExtensions)
     }
 }
 
+TEST(SearchNodeRules, SingularExtension)
+{
+    // Only the rook's capture of the queen keeps white in the game. With a
+    // lower-bound entry for it deep enough, the node tests the other moves
+    // at half depth against the entry's score less 40; when they all stay
+    // below, the capture is searched a ply deeper (its child's entry shows
+    // the depth).
+    const char* fen = "6k1/8/8/3q4/8/8/8/3R2K1 w - - 0 1";
+    const Move capture = composeMove(D1, D5, 0);
+    Node node;
+    // The best of the other moves at half depth, searched as the test does.
+    node.load(fen);
+    const int others = node.search(-MATE_SCORE, MATE_SCORE, 8, false, int(toPackedMove(capture)));
+    const struct {
+        const char* name;
+        int depth;
+        bool pvNode;
+        int entryScore;
+        int entryDepth;
+        int childEntry;
+    } cases[] = {
+        {"non-PV, 16 half-plies, margin met", 16, false, others + 45, 10, 11},
+        {"non-PV, 16 half-plies, margin not met", 16, false, others + 35, 10, 10},
+        {"non-PV, 14 half-plies", 14, false, others + 45, 9, 9},
+        {"non-PV, entry too shallow", 16, false, others + 45, 7, 10},
+        // In a PV node a capture of a piece from 12 half-plies is extended
+        // whatever the table says, below that not.
+        {"PV, 12 half-plies", 12, true, others + 45, 10, 9},
+        {"PV, 10 half-plies", 10, true, others + 45, 10, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node.load(fen);
+        node.store(c.entryScore, c.entryDepth, BOUND_LOWER, capture);
+        if (c.pvNode)
+            node.search(-MATE_SCORE, MATE_SCORE, c.depth, true);
+        else
+            node.search(c.entryScore - 200, c.entryScore - 199, c.depth, false);
+        EXPECT_EQ(childEntryAfter(node, capture), c.childEntry);
+    }
+}
+
 // --- terminal nodes --------------------------------------------------------------
 
 TEST(SearchNodeRules, MateAndStalemate)
