@@ -196,6 +196,33 @@ TEST(EvaluationPassedPawns, WorkedValues)
               packScore(0, 800) + packScore(20 * 20 * 118 / 256, 118 * 260 / 256));
 }
 
+TEST(EvaluationKingSafety, ShelterWorkedByHand)
+{
+    // King g1 with f2 and h2: the diagonal pawn f2 (0), the h-file toward the
+    // edge (pawn 0, no storm 5), the f-file toward the centre (0, no storm
+    // 10); the g-file as the case says.
+    const struct {
+        const char* fen;
+        Square king;
+        int shelter;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", G1, 25, "g2: 0, no storm 10"},
+        {"4k3/8/8/8/6p1/6P1/5P1P/6K1 w - - 0 1", G1, 40, "g3: 15, storm on g4 right above it: 20 halved"},
+        {"4k3/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", G1, 65, "g2: 0, storm on g3 right above it but on rank 3: 50"},
+        {"4k3/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", G1, 35, "g2: 0, storm on g4 not right above it: 20"},
+        {"4k3/8/8/8/8/8/PPP5/1K6 w - - 0 1", B1, 25, "queen's side: a-file toward the edge, c toward the centre"},
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", G1, 55 + 10 + 30 + 10 + 30 + 5 + 8, "no pawns at all"},
+    };
+    for (const auto& c : cases) {
+        const Position pos = fromFen(c.fen);
+        EXPECT_EQ(kingShelter(&pos, c.king, WHITE), c.shelter) << c.fen << ": " << c.why;
+        // Black's king on the mirrored board gets the same value.
+        const Position mirrored = perft::mirrorPosition(pos);
+        EXPECT_EQ(kingShelter(&mirrored, c.king ^ 56, BLACK), c.shelter) << c.fen << " mirrored";
+    }
+}
+
 TEST(EvaluationKingSafety, ShelterAndAttackIndex)
 {
     initializeForEvaluationTests();
