@@ -440,6 +440,38 @@ TEST(SearchNodeRules, SingularExtension)
     }
 }
 
+TEST(SearchNodeRules, DrawnPawnEndingsReturnAtOnce)
+{
+    // From two plies on, a king-and-pawn ending the evaluation calls a draw
+    // is left with 0 at 4 plies of depth or more, before the table is read.
+    const struct {
+        const char* fen;
+        int depth;
+        bool shortcut;
+    } cases[] = {
+        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 8, true},
+        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 7, false},
+        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 6, false},
+        {"6k1/8/8/8/8/8/6PP/3K4 w - - 0 1", 8, false},  // two pawns
+        {"6k1/8/8/8/8/8/7P/3K3N w - - 0 1", 8, false},  // a piece
+    };
+    Node node;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " at depth " + std::to_string(c.depth));
+        node.load(c.fen);
+        SearchThread* t = node.thread.get();
+        t->ply = 2;
+        t->plyRecords[1] = t->plyRecords[0];
+        PVLine pv;
+        pv.length = 0;
+        const int v = search(t, -MATE_SCORE, MATE_SCORE, 2, c.depth, true, false, &pv, int(NO_MOVE));
+        EXPECT_EQ(node.entryDepthOf(node.key()) < 0, c.shortcut);
+        if (c.shortcut) {
+            EXPECT_EQ(v, 0);
+        }
+    }
+}
+
 // --- terminal nodes --------------------------------------------------------------
 
 TEST(SearchNodeRules, MateAndStalemate)
