@@ -226,6 +226,11 @@ TEST_F(GenerationTest, ChecksWithAndWithoutCaptures)
         {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", false, {"e2c1", "e2c3", "e2d4", "e2f4", "e2g3"}},
         // Pawn pushes that check, and no pawn capture or promotion.
         {"4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", false, {"d6d7"}},
+        // Castling long checks through the rook landing on d1; short does not.
+        {"3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, {"e1c1", "a1a8", "a1d1", "h1h8"}},
+        {"2k5/8/8/8/8/8/8/R3K3 w Q - 0 1", false, {"a1a8", "a1c1"}},
+        // A bishop uncovered by the pawn's push, and the push that checks itself.
+        {"7k/8/8/8/8/2P5/1B6/K7 w - - 0 1", false, {"c3c4"}},
     };
     for (const auto& c : cases) {
         setup(c.fen);
