@@ -50,9 +50,20 @@ std::string goNodes(long long limit)
 
 TEST_F(UciRules, GoNodesEndsWithinOnePercentOrAThousandNodes)
 {
-    for (const long long limit : {20000LL, 400000LL}) {
-        SCOPED_TRACE(limit);
-        exchange(engine.pipe, {"ucinewgame", "position startpos"});
+    // The second position has a single legal move, so that the search
+    // reports rarely: the limit must not wait for a report.
+    const struct {
+        const char* position;
+        long long limit;
+    } cases[] = {
+        {"position startpos", 20000},
+        {"position startpos", 400000},
+        {"position fen rnbqkbnr/ppppp1pp/8/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2", 300000},
+    };
+    for (const auto& c : cases) {
+        const long long limit = c.limit;
+        SCOPED_TRACE(std::string(c.position) + " nodes " + std::to_string(limit));
+        exchange(engine.pipe, {"ucinewgame", c.position});
         ASSERT_TRUE(sendLine(engine.pipe, goNodes(limit)));
         std::vector<std::string> seen;
         awaitBest(60000 * TIME_SCALE, &seen);
