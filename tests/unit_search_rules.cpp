@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/legality.h"
 #include "board/make_move.h"
+#include "board/move_generation.h"
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -366,6 +367,33 @@ TEST(SearchNodeRules, HistoryPruning)
     node.search(-MATE_SCORE, MATE_SCORE, 4, true);
     const Searched s = searchedMoves(node, exempt);
     EXPECT_EQ(s.others, s.othersAll);
+}
+
+TEST(SearchNodeRules, HistoryScoresOfQuietMoves)
+{
+    // Every history score starts at 1000. A quiet move that does not raise
+    // the best score loses depth/256 of it at once; the best move gains
+    // depth/256 of the distance to 16384; the first move searched keeps it.
+    const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1";
+    Node node;
+    for (const int depth : {2, 3}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        node.load(fen);
+        for (auto& score : node.scores->counters) score = 1000;
+        node.search(-MATE_SCORE, MATE_SCORE, depth, true);
+        const int lowered = 1000 - depth * 1000 / 256, raised = 1000 + depth * (16384 - 1000) / 256;
+        MovePicker list;
+        generateLegalMoves(*node.thread, list);
+        int loweredCount = 0, raisedCount = 0;
+        for (int i = 0; i < list.count; ++i) {
+            const int score = node.scores->counters[historyIndex(list.moves[i], &node.thread->position)];
+            EXPECT_TRUE(score == lowered || score == raised || score == 1000) << score;
+            loweredCount += score == lowered;
+            raisedCount += score == raised;
+        }
+        EXPECT_GT(loweredCount, list.count / 2);
+        EXPECT_EQ(raisedCount, 1);
+    }
 }
 
 // --- extensions ------------------------------------------------------------------
