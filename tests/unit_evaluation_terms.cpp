@@ -196,6 +196,21 @@ TEST(EvaluationPassedPawns, WorkedValues)
               packScore(0, 800) + packScore(20 * 20 * 118 / 256, 118 * 260 / 256));
 }
 
+TEST(EvaluationKingSafety, AttackIndexIsCappedAt99)
+{
+    // A bare king under queen, two rooks and two knights: the index runs far
+    // past the end of the curve and is held at its last entry.
+    initializeForEvaluationTests();
+    EXPECT_EQ(kingSafetyCurve[99], 500);
+    auto cache = std::make_unique<KingShelterCache>();
+    clearKingShelterCache(cache.get());
+    const Position pos = fromFen("6k1/8/8/8/8/4nn1q/5r1r/6K1 w - - 0 1");
+    EvalInfo info = prepareThroughPieces(pos);
+    info.kingShelterCache = cache.get();
+    ASSERT_TRUE(info.kingAttackEnabled[0]);
+    EXPECT_EQ(evaluateKingSafety(&pos, &info, WHITE) - kingShelterCached(&pos, WHITE, cache.get()), 500);
+}
+
 TEST(EvaluationKingSafety, ShelterWorkedByHand)
 {
     // King g1 with f2 and h2: the diagonal pawn f2 (0), the h-file toward the
