@@ -308,6 +308,9 @@ struct SearchThread {
     KingShelterCache* kingShelterCache;
     alignas(8) UINT64 keyHistory[KEY_HISTORY_SIZE];
     alignas(8) UINT64 nodeCount;
+    // Own node count at which the thread next compares the node total of the
+    // search with its node limit (never, when the search has none).
+    UINT64 nodeCheckAt;
     HistoryTable* historyTable;
     HistoryTable* historyTried;
     HistoryTable* historySuccess;
@@ -407,6 +410,7 @@ struct SearchRequest {
     int result;
     alignas(8) UINT64 totalNodes;
     int depthLimit;            // last iteration to search; 0 = up to 64
+    UINT64 nodeLimit;          // nodes of all threads after which the search stops; 0 = none
 };
 
 // ===========================================================================

@@ -12,6 +12,12 @@ constexpr int BENCH_POSITION_COUNT = 30;
 // updates it in the same commit ("bench_search --signature" prints it).
 constexpr int SIGNATURE_DEPTH = 6;
 constexpr unsigned long long SEARCH_NODE_SIGNATURE = 706112;
+// The same total at a depth that reaches the null-move verification, the
+// singular extension and the internal deepening of non-PV nodes, which
+// depth 6 never does ("bench_search --signature 9" prints it). Checked in
+// optimised builds only.
+constexpr int DEEP_SIGNATURE_DEPTH = 9;
+constexpr unsigned long long DEEP_SEARCH_NODE_SIGNATURE = 7760685;
 
 constexpr const char* benchPositions[BENCH_POSITION_COUNT] = {
     // Openings.

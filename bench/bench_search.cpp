@@ -109,8 +109,10 @@ int main(int argc, char** argv)
     if (signatureOnly) {
         if (argc == 2) depth = SIGNATURE_DEPTH;
         const BenchResult r = runBench(depth, 1, true);
-        std::printf("signature (depth %d, 1 thread): %llu nodes; SEARCH_NODE_SIGNATURE is %llu\n", depth,
-                    (unsigned long long)r.nodes, SEARCH_NODE_SIGNATURE);
+        std::printf("signature (depth %d, 1 thread): %llu nodes; SEARCH_NODE_SIGNATURE (depth %d) is %llu, "
+                    "DEEP_SEARCH_NODE_SIGNATURE (depth %d) is %llu\n",
+                    depth, (unsigned long long)r.nodes, SIGNATURE_DEPTH, SEARCH_NODE_SIGNATURE,
+                    DEEP_SIGNATURE_DEPTH, DEEP_SEARCH_NODE_SIGNATURE);
         return 0;
     }
     const int threadCounts[2] = {1, 4};

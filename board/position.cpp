@@ -88,11 +88,14 @@ void recalculatePosition(Position* pos)
 
     const int ep = pos->enPassantSquare;
     bool keepEp = false;
-    if (ep >= 0 && ep < 64) {
+    // Kept only where a double step can just have been made: the pawn that
+    // made it in front of the square, the square and the one it came from
+    // empty. Anything else is dropped, so that a sloppy FEN still loads.
+    if (ep >= 0 && ep < 64 && board[ep] == NO_PIECE) {
         if (pos->activeColor == WHITE)
-            keepEp = rankOf(ep) == 5 && board[ep - 8] == BLACK_PAWN;
+            keepEp = rankOf(ep) == 5 && board[ep - 8] == BLACK_PAWN && board[ep + 8] == NO_PIECE;
         else
-            keepEp = rankOf(ep) == 2 && board[ep + 8] == WHITE_PAWN;
+            keepEp = rankOf(ep) == 2 && board[ep + 8] == WHITE_PAWN && board[ep - 8] == NO_PIECE;
     }
     if (!keepEp) pos->enPassantSquare = NO_SQUARE;
 

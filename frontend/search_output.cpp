@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/legality.h"
 #include "board/make_move.h"
+#include "board/time_tools.h"
 #include "frontend/io.h"
 #include "frontend/uci.h"
 #include "search/coordination.h"
@@ -42,7 +43,7 @@ void sendCurrmoveLine(const SearchThread* thread)
 
 void sendStatusLine(const SearchThread* thread)
 {
-    const double elapsed = getElapsedMillis(thread);
+    const double elapsed = getReportedMillis(thread);
     const UINT64 nodes = totalNodeCount();
     const double seconds = elapsed / 1000.0 > 0.001 ? elapsed / 1000.0 : 0.001;
     double hashfull = 0.0;
@@ -59,6 +60,11 @@ void sendStatusLine(const SearchThread* thread)
 double getElapsedMillis(const SearchThread* thread)
 {
     return double(thread->lastPollTime - thread->startTime);
+}
+
+double getReportedMillis(const SearchThread* thread)
+{
+    return double(getTimeMillis() - thread->startTime);
 }
 
 void formatSquare(Square square, char* out)
@@ -119,7 +125,7 @@ void sendPvLine(SearchThread* thread)
     const UINT64 nodes = loadRelaxed(thread->nodeCount);
     const char* moves = pv != nullptr ? pv : "";
     sendUciLine("info depth %d seldepth %d time %.0f nodes %" PRIu64 " score %s tbhits %" PRId64 "%s%s",
-                thread->iterationDepth, thread->selDepth, getElapsedMillis(thread), nodes, score,
+                thread->iterationDepth, thread->selDepth, getReportedMillis(thread), nodes, score,
                 thread->tablebaseHits, moves[0] != '\0' ? " pv " : "", moves);
     free(pv);
     thread->pvLinesSent++;

@@ -38,8 +38,11 @@ void formatMove(Move move, char* out);     // 6 bytes
 void formatSquare(Square square, char* out);  // 3 bytes
 void formatUciScore(int score, char* out);  // SCORE_UCI_SIZE bytes
 
-// The search's elapsed time as the output reports it: the last time poll
-// minus the start.
+// The search's elapsed time as its output thresholds read it: the last time
+// poll minus the start.
 double getElapsedMillis(const SearchThread* thread);
+// The "time" of an info line: the time elapsed when the line is written (the
+// last poll may lie a whole poll interval back).
+double getReportedMillis(const SearchThread* thread);
 
 #endif

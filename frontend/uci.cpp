@@ -79,9 +79,14 @@ int getClockParameter(const char* line, const char* keyword, int defaultValue)
     return int(clampLong(getLongParameter(line, keyword, defaultValue), 0, CLOCK_LIMIT_MS));
 }
 
+// Text echoed from the input may hold control characters: a carriage
+// return would let a GUI read the rest as a line of its own.
 void sendInfoString(const char* text)
 {
-    sendUciLine("info string %s", text);
+    char masked[UCI_LINE_SIZE];
+    snprintf(masked, sizeof masked, "%s", text);
+    maskControlCharacters(masked);
+    sendUciLine("info string %s", masked);
 }
 
 // Waits, without the output lock, until every search thread has finished;
@@ -262,6 +267,7 @@ void handleGo(const char* line)
     uciRequest.mode = SEARCH_NORMAL;
     uciRequest.thread = &baseSearch;
     uciRequest.depthLimit = 0;
+    uciRequest.nodeLimit = 0;
     loadGamePosition(&baseSearch, &currentGame);
     searchSide = baseSearch.position.activeColor;
     uciDepthLimit = 0;
@@ -277,6 +283,7 @@ void handleGo(const char* line)
         }
         if (findKeyword(line, "nodes") != nullptr) {
             uciNodeLimit = UINT64(clampLong(getLongParameter(line, "nodes", 1), 1, LLONG_MAX));
+            uciRequest.nodeLimit = uciNodeLimit;
         }
     } else if (findKeyword(line, "mate") != nullptr) {
         uciRequest.mode = SEARCH_MATE;
@@ -522,4 +529,10 @@ void runUciLoop()
         }
     }
     clearGameRecord(&currentGame);
+}
+
+void maskControlCharacters(char* text)
+{
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p)
+        if (*p < 32 || *p == 127) *p = '?';
 }

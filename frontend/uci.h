@@ -56,5 +56,7 @@ Move parseUciMove(const char* word);
 // Whether a word has the form of a coordinate move: a-h, 1-8, a-h, 1-8 and an
 // optional fifth character.
 bool isCoordinateMove(const char* word);
+// Every byte below 32 and 127 becomes "?" (text echoed in "info string").
+void maskControlCharacters(char* text);
 
 #endif

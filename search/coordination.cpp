@@ -19,6 +19,8 @@ HistoryTable historySuccessTables[MAX_THREADS];
 std::atomic<int> pollCounter{0};
 std::atomic<std::uint8_t> newGameFlag{0};
 
+static constexpr UINT64 NEVER_CHECK = ~UINT64(0);
+
 static pthread_t searchThreadHandles[MAX_THREADS];
 // A handle is started and not yet joined; only the controlling thread (the
 // one that starts and waits) reads and writes these.
@@ -73,6 +75,7 @@ void startSearchThreads(SearchRequest* request)
         slot.threadIndex = i;
         slot.terminate = 0;
         slot.transpositionTable = &mainTranspositionTable;
+        slot.nodeCheckAt = request->nodeLimit != 0 ? nodeCheckInterval(request->nodeLimit, count) : NEVER_CHECK;
         if (i > 0) slot.eventHandler = nullptr;
     }
     // All slots are set up before the first thread runs, so that slot 0,
@@ -166,4 +169,30 @@ UINT64 totalNodeCount()
     UINT64 nodes = 0;
     for (int i = 0; i < count; ++i) nodes += loadRelaxed(searchThreads[i].nodeCount);
     return nodes;
+}
+
+UINT64 nodeCheckInterval(UINT64 limit, int threads)
+{
+    const UINT64 allowed = limit / 100 > 1000 ? limit / 100 : 1000;
+    const UINT64 interval = allowed / (4 * UINT64(threads > 0 ? threads : 1));
+    return interval > 0 ? interval : 1;
+}
+
+void checkNodeLimit(SearchThread* thread)
+{
+    // Only the slots of a running search have a request; a record set up by
+    // hand never checks again.
+    const SearchRequest* request = currentSearchRequest;
+    if (thread < searchThreads || thread >= searchThreads + MAX_THREADS || request == nullptr ||
+        request->nodeLimit == 0) {
+        thread->nodeCheckAt = NEVER_CHECK;
+        return;
+    }
+    const int count = activeThreadCount.load(std::memory_order_relaxed);
+    if (totalNodeCount() >= request->nodeLimit) {
+        signalStopAll();
+        thread->nodeCheckAt = NEVER_CHECK;
+        return;
+    }
+    thread->nodeCheckAt = loadRelaxed(thread->nodeCount) + nodeCheckInterval(request->nodeLimit, count);
 }

@@ -58,6 +58,13 @@ void waitForSearchThreads();
 SearchThread* mainSearchThread();
 void setNumberOfThreads(int n);
 UINT64 totalNodeCount();
+// The node-limit check of a search thread: stops every slot once the node
+// total reaches the request's limit, else sets the thread's next check.
+void checkNodeLimit(SearchThread* thread);
+// Nodes one thread counts between two node-limit checks: a quarter of the
+// overshoot allowed (1 % of the limit, at least 1000 nodes) shared by the
+// threads, so that the search ends within that overshoot.
+UINT64 nodeCheckInterval(UINT64 limit, int threads);
 // True while a started thread has not been joined yet.
 bool searchThreadsStarted();
 

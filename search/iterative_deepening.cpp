@@ -182,15 +182,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         }
 
         // Time decisions.
-        std::int64_t target = thread->targetTime;
-        if (thread->rootMoveCount == 1) {
-            target /= 16;
-        } else if (score < last - 50) {
-            target *= 4;
-            if (lateEnough) thread->easyMove = 0;
-        } else if (!thread->bestMoveChanged && (score >= std::max(last, previous) || spread < 50)) {
-            target = thread->easyMove && score >= std::max(last, previous) ? target / 4 : target / 2;
-        }
+        const std::int64_t target = iterationTarget(thread, score, last, spread, lateEnough);
         if (!isRunning(thread)) break;
         if (thread->maximumTime != 0 && elapsed >= target) {
             if (loadRelaxed(thread->ponder))

@@ -71,13 +71,16 @@ inline bool makeLegalMove(SearchThread* thread, Move move)
 }
 
 // One more node; every POLL_INTERVAL nodes the poll given runs (the clock's
-// by default).
+// by default). The clock's searches also answer a node limit, at intervals
+// fine enough to end close to it.
 template <void (*poll)(SearchThread*) = pollTime>
 inline void countNode(SearchThread* thread)
 {
     const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
     storeRelaxed(thread->nodeCount, nodes);
     if ((nodes & (POLL_INTERVAL - 1)) == 0) poll(thread);
+    if constexpr (poll == pollTime)
+        if (nodes >= thread->nodeCheckAt) checkNodeLimit(thread);
 }
 
 // The thread has stopped and its result stands: iteration 1 always runs to

@@ -34,13 +34,32 @@ MoveTimes allocateMoveTime(const ClockRecord& clock)
     if (clock.timeLeft >= 0) {
         // The formulas can plan more than is on the clock (a low clock with a
         // large increment): never plan past the time left.
+        // A plan whose maximum fits keeps its own target, which may lie
+        // beyond the maximum (a low clock with an increment).
         const std::int64_t cap = std::int64_t(clock.timeLeft) - TIME_SAFETY_MARGIN;
-        times.maximum = std::min(times.maximum, cap);
-        times.target = std::min(times.target, times.maximum);
+        if (times.maximum > cap) {
+            times.maximum = cap;
+            times.target = std::min(times.target, times.maximum);
+        }
     }
     times.target = std::max<std::int64_t>(times.target, 1);
     times.maximum = std::max<std::int64_t>(times.maximum, 1);
     return times;
+}
+
+std::int64_t iterationTarget(SearchThread* thread, int score, int last, int spread, bool lateEnough)
+{
+    std::int64_t target = thread->targetTime;
+    const int previous = thread->previousSearchScore;
+    if (thread->rootMoveCount == 1) {
+        target /= 16;
+    } else if (score < last - 50) {
+        target *= 4;
+        if (lateEnough) thread->easyMove = 0;
+    } else if (!thread->bestMoveChanged && (score >= std::max(last, previous) || spread < 50)) {
+        target = thread->easyMove && score >= std::max(last, previous) ? target / 4 : target / 2;
+    }
+    return target;
 }
 
 void pollTime(SearchThread* thread)

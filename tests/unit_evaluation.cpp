@@ -248,6 +248,23 @@ TEST(EvaluationMaterial, RunTimeScaleAndSpecialEndgames)
         {"7k/8/8/p7/8/8/8/4K1NN w - - 0 1", 8, WHITE},        // blockade broken: pawn on a5 is advanced
         {"7k/8/8/8/8/p7/8/4K1NN w - - 0 1", 0, WHITE},        // pawn on a3 is not
         {"4k3/8/8/8/8/8/8/QQ2K1r1 w - - 0 1", 16, WHITE},     // two queens
+        // Bishop and rook pawn: the pawn is left out only with the wrong
+        // bishop, the defending king next to the corner and no pawn beside it.
+        {"8/1k6/8/8/8/8/P7/K1B5 w - - 0 1", 0, WHITE},        // king next to a8
+        {"8/2k5/8/8/8/8/P7/K1B5 w - - 0 1", 16, WHITE},       // two steps away
+        {"k7/8/8/8/8/8/PP6/K1B5 w - - 0 1", 16, WHITE},       // a pawn on the b-file too
+        // Rook and two pawns against rook: the defender in front of both pawns
+        // holds files a and c, f and h or one file.
+        {"r7/8/6k1/8/5P1P/8/8/R3K3 w - - 0 1", 4, WHITE},
+        {"r7/8/1k6/8/P1P5/8/8/4K2R w - - 0 1", 4, WHITE},
+        {"r7/8/5k2/8/5P2/5P2/8/R3K3 w - - 0 1", 4, WHITE},
+        {"r7/8/6k1/8/5PP1/8/8/R3K3 w - - 0 1", 16, WHITE},    // files f and g
+        {"r7/8/1k6/8/5P1P/8/8/R3K3 w - - 0 1", 16, WHITE},    // the king far from both
+        // Queen and two pawns against queen: files a and b, g and h or one
+        // file, with the defender in front of every pawn.
+        {"q7/8/7k/8/6PP/8/8/Q3K3 w - - 0 1", 4, WHITE},
+        {"q7/8/6k1/8/5PP1/8/8/Q3K3 w - - 0 1", 16, WHITE},    // files f and g
+        {"q7/8/1k6/8/6PP/8/8/Q3K3 w - - 0 1", 16, WHITE},     // not in front
     };
     for (const ScaleCase& c : cases) {
         const Position pos = fromFen(c.fen);
@@ -305,9 +322,17 @@ TEST(EvaluationDriver, PawnlessPositionsAreNeverCached)
     Caches caches;
     const Position pos = fromFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     EXPECT_EQ(pos.pawnHashValue, 0u);
-    caches.evaluate(pos);
-    caches.evaluate(pos);
+    const int fresh = caches.evaluate(pos);
+    EXPECT_EQ(caches.evaluate(pos), fresh);
     for (const PawnHashEntry& e : caches.pawns->entries) ASSERT_EQ(e.key, 0u);
+    // Key 0 also marks an empty entry: whatever the entry a pawnless position
+    // maps to holds, it is never read as that position's pawn structure.
+    PawnHashEntry& slot = caches.pawns->entries[0];
+    slot.key = 0;
+    slot.score = packScore(400, 400);
+    slot.passedPawns[WHITE] = slot.holes[BLACK] = ~Bitboard(0);
+    slot.pawnChances[WHITE] = slot.pawnChances[BLACK] = 0;
+    EXPECT_EQ(caches.evaluate(pos), fresh);
 }
 
 // --- pawn structure ---------------------------------------------------------------

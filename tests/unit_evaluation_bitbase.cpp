@@ -3,6 +3,7 @@
 // move generator, and the evaluation's early draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -150,6 +151,88 @@ TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
                     ++checked;
                 }
     EXPECT_GT(checked, perft::fastBuild ? 300000 : 50000);
+}
+
+// The value for the side to move of the position after one of its moves, or
+// UNKNOWN where the table cannot say (a promotion leads out of it). A double
+// step the opponent can take en passant is worth the better of the table
+// entry and the captures for the opponent.
+constexpr int UNKNOWN = 1;
+
+int successorValue(perft::ThreadHolder& holder, Move m)
+{
+    const Position& before = holder->position;
+    const bool capture = before.board[getTo(m)] != NO_PIECE || getTo(m) == before.enPassantSquare;
+    if (getPromotion(m) != 0) return UNKNOWN;
+    playMove(holder.get(), m);
+    const Position after = holder->position;
+    int value;
+    if (capture && after.pawnCount[WHITE] + after.pawnCount[BLACK] == 0) {
+        value = 0;  // bare kings
+    } else if (after.enPassantSquare != NO_SQUARE) {
+        Position plain = after;
+        plain.enPassantSquare = NO_SQUARE;
+        recalculatePosition(&plain);
+        int opponent = kpkProbe(&plain);
+        MovePicker replies;
+        generateLegalMoves(*holder.get(), replies);
+        for (int i = 0; i < replies.count; ++i)
+            if (getTo(replies.moves[i]) == after.enPassantSquare &&
+                pieceType(after.board[getFrom(replies.moves[i])]) == PAWN) {
+                playMove(holder.get(), replies.moves[i]);
+                const Position taken = holder->position;
+                opponent = std::max(opponent, -kpkProbe(&taken));
+                unmakeMove(holder.get());
+            }
+        value = -opponent;
+    } else {
+        value = -kpkProbe(&after);
+    }
+    unmakeMove(holder.get());
+    return value;
+}
+
+TEST(EvaluationBitbase, EveryEntryWithAPawnEachAgreesWithItsMoves)
+{
+    // Every placement of two kings and a pawn each, white to move (black to
+    // move reads the same entries with the board turned over): the entry is
+    // the best of its successors, exactly when no promotion is among them and
+    // at least that good otherwise.
+    initializeForEvaluationTests();
+    perft::ThreadHolder holder;
+    long checked = 0, exact = 0;
+    const int step = perft::fastBuild ? 1 : 7;
+    for (int wp = 8; wp < 56; wp += step)
+        for (int bp = 8; bp < 56; bp += step) {
+            if (wp == bp) continue;
+            for (int wk = 0; wk < 64; ++wk)
+                for (int bk = 0; bk < 64; ++bk) {
+                    if (wk == bk || wk == wp || wk == bp || bk == wp || bk == bp || squareDistance[wk][bk] <= 1)
+                        continue;
+                    const Position pos = kingsAndPawns(wk, bk, wp, bp, WHITE);
+                    if (!isLegalPosition(pos)) continue;
+                    setupFromPosition(holder.get(), &pos);
+                    MovePicker list;
+                    generateLegalMoves(*holder.get(), list);
+                    int best = list.count == 0 ? (isNotInCheck(pos) ? 0 : -800) : -800;
+                    bool unknown = false;
+                    for (int i = 0; i < list.count; ++i) {
+                        const int v = successorValue(holder, list.moves[i]);
+                        if (v == UNKNOWN) unknown = true;
+                        else best = std::max(best, v);
+                    }
+                    const int entry = kpkProbe(&pos);
+                    if (unknown) {
+                        ASSERT_GE(entry, best) << fenOf(pos);
+                    } else {
+                        ASSERT_EQ(entry, best) << fenOf(pos);
+                        ++exact;
+                    }
+                    ++checked;
+                }
+        }
+    EXPECT_GT(exact, checked / 2);
+    EXPECT_GT(checked, perft::fastBuild ? 5000000 : 100000);
 }
 
 TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)

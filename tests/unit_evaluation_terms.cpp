@@ -93,6 +93,73 @@ TEST(EvaluationPieceTerms, RookKingAttackThroughItsOwnQueen)
     EXPECT_EQ(info.kingRingAttacks[0], 4);
 }
 
+// A white rook's terms on s: its mobility (counted here from the rule) plus
+// the file and seventh-rank terms given.
+TEST(EvaluationPieceTerms, RookFileAndSeventhRank)
+{
+    const struct {
+        const char* with;
+        const char* without;
+        Square rook;
+        int mg, eg;  // file and seventh-rank terms
+        const char* why;
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/3R2K1 w - - 0 1", "k7/8/8/8/8/8/8/6K1 w - - 0 1", D1, 20, 20, "open file"},
+        {"k7/3p4/8/8/3N4/8/8/3R2K1 w - - 0 1", "k7/3p4/8/8/3N4/8/8/6K1 w - - 0 1", D1, 10, 10,
+         "a black pawn ahead, not guarded by pawns"},
+        {"k7/4p3/3p4/8/8/8/8/3R2K1 w - - 0 1", "k7/4p3/3p4/8/8/8/8/6K1 w - - 0 1", D1, 8, 0,
+         "a black pawn ahead guarded by a pawn"},
+        {"k7/4p3/3n4/8/8/8/8/3R2K1 w - - 0 1", "k7/4p3/3n4/8/8/8/8/6K1 w - - 0 1", D1, 10, 0,
+         "a guarded knight no white pawn can ever attack"},
+        {"k7/4p3/3n4/8/2P5/8/8/3R2K1 w - - 0 1", "k7/4p3/3n4/8/2P5/8/8/6K1 w - - 0 1", D1, 15, 5,
+         "a guarded knight a white pawn can attack after one step"},
+        {"k7/4p3/3n4/8/8/8/2P5/3R2K1 w - - 0 1", "k7/4p3/3n4/8/8/8/2P5/6K1 w - - 0 1", D1, 10, 0,
+         "a guarded knight three steps from a white pawn's reach"},
+        {"k7/8/8/8/8/3P4/8/3R2K1 w - - 0 1", "k7/8/8/8/8/3P4/8/6K1 w - - 0 1", D1, 0, 0, "own pawn on the file"},
+        {"7k/3R4/8/8/8/8/8/6K1 w - - 0 1", "7k/8/8/8/8/8/8/6K1 w - - 0 1", D7, 20 + 10, 20 + 30,
+         "seventh rank, black king on the eighth"},
+        {"8/3R4/8/7k/8/8/8/6K1 w - - 0 1", "8/8/8/7k/8/8/8/6K1 w - - 0 1", D7, 20, 20,
+         "seventh rank, no black king or pawn there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Position pos = fromFen(c.with);
+        const EvalInfo info = prepareThroughPieces(pos);
+        const Bitboard occupancy = pos.allPieces & ~pos.pieceBitboards[WHITE_ROOK] & ~pos.pieceBitboards[WHITE_QUEEN];
+        const int mobility = countSquares(getRookAttacks(c.rook, occupancy) & info.mobilityArea[0]);
+        EXPECT_EQ(pieceTerms(c.with) - pieceTerms(c.without), rookMobility[mobility] + packScore(c.mg, c.eg));
+    }
+}
+
+TEST(EvaluationPieceTerms, TrappedBishopGroupsScoreOnce)
+{
+    // Two bishops trapped by patterns of one group cost the group's value
+    // once: the pair's terms exceed the sum of the single bishops' by it.
+    const struct {
+        const char* both;
+        const char* first;
+        const char* second;
+        const char* none;
+        int value;
+    } cases[] = {
+        {"4k3/B6B/1p4p1/8/8/8/8/4K3 w - - 0 1", "4k3/B7/1p4p1/8/8/8/8/4K3 w - - 0 1",
+         "4k3/7B/1p4p1/8/8/8/8/4K3 w - - 0 1", "4k3/8/1p4p1/8/8/8/8/4K3 w - - 0 1", 125},
+        {"4k3/8/B6B/1p4p1/8/8/8/4K3 w - - 0 1", "4k3/8/B7/1p4p1/8/8/8/4K3 w - - 0 1",
+         "4k3/8/7B/1p4p1/8/8/8/4K3 w - - 0 1", "4k3/8/8/1p4p1/8/8/8/4K3 w - - 0 1", 62},
+        {"4k3/8/8/8/8/3NN3/3PP3/2B1KB2 w - - 0 1", "4k3/8/8/8/8/3NN3/3PP3/2B1K3 w - - 0 1",
+         "4k3/8/8/8/8/3NN3/3PP3/4KB2 w - - 0 1", "4k3/8/8/8/8/3NN3/3PP3/4K3 w - - 0 1", 50},
+        // The same for black, mirrored.
+        {"4k3/8/8/8/8/1P4P1/b6b/4K3 b - - 0 1", "4k3/8/8/8/8/1P4P1/b7/4K3 b - - 0 1",
+         "4k3/8/8/8/8/1P4P1/7b/4K3 b - - 0 1", "4k3/8/8/8/8/1P4P1/8/4K3 b - - 0 1", -125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.both);
+        const PackedScore both = pieceTerms(c.both), none = pieceTerms(c.none);
+        const PackedScore singles = (pieceTerms(c.first) - none) + (pieceTerms(c.second) - none);
+        EXPECT_EQ(both - none - singles, packScore(c.value, c.value));
+    }
+}
+
 // The passed-pawn term alone (white pawn on s).
 PackedScore passedPawnValue(const char* fen, Square s, int* danger = nullptr)
 {
@@ -127,6 +194,48 @@ TEST(EvaluationPassedPawns, WorkedValues)
     // (d = 6, g = 20, kings' distances skipped: v = 260, c = 118)
     EXPECT_EQ(passedPawnValue("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", E7),
               packScore(0, 800) + packScore(20 * 20 * 118 / 256, 118 * 260 / 256));
+}
+
+TEST(EvaluationKingSafety, AttackIndexIsCappedAt99)
+{
+    // A bare king under queen, two rooks and two knights: the index runs far
+    // past the end of the curve and is held at its last entry.
+    initializeForEvaluationTests();
+    EXPECT_EQ(kingSafetyCurve[99], 500);
+    auto cache = std::make_unique<KingShelterCache>();
+    clearKingShelterCache(cache.get());
+    const Position pos = fromFen("6k1/8/8/8/8/4nn1q/5r1r/6K1 w - - 0 1");
+    EvalInfo info = prepareThroughPieces(pos);
+    info.kingShelterCache = cache.get();
+    ASSERT_TRUE(info.kingAttackEnabled[0]);
+    EXPECT_EQ(evaluateKingSafety(&pos, &info, WHITE) - kingShelterCached(&pos, WHITE, cache.get()), 500);
+}
+
+TEST(EvaluationKingSafety, ShelterWorkedByHand)
+{
+    // King g1 with f2 and h2: the diagonal pawn f2 (0), the h-file toward the
+    // edge (pawn 0, no storm 5), the f-file toward the centre (0, no storm
+    // 10); the g-file as the case says.
+    const struct {
+        const char* fen;
+        Square king;
+        int shelter;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", G1, 25, "g2: 0, no storm 10"},
+        {"4k3/8/8/8/6p1/6P1/5P1P/6K1 w - - 0 1", G1, 40, "g3: 15, storm on g4 right above it: 20 halved"},
+        {"4k3/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", G1, 65, "g2: 0, storm on g3 right above it but on rank 3: 50"},
+        {"4k3/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", G1, 35, "g2: 0, storm on g4 not right above it: 20"},
+        {"4k3/8/8/8/8/8/PPP5/1K6 w - - 0 1", B1, 25, "queen's side: a-file toward the edge, c toward the centre"},
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", G1, 55 + 10 + 30 + 10 + 30 + 5 + 8, "no pawns at all"},
+    };
+    for (const auto& c : cases) {
+        const Position pos = fromFen(c.fen);
+        EXPECT_EQ(kingShelter(&pos, c.king, WHITE), c.shelter) << c.fen << ": " << c.why;
+        // Black's king on the mirrored board gets the same value.
+        const Position mirrored = perft::mirrorPosition(pos);
+        EXPECT_EQ(kingShelter(&mirrored, c.king ^ 56, BLACK), c.shelter) << c.fen << " mirrored";
+    }
 }
 
 TEST(EvaluationKingSafety, ShelterAndAttackIndex)

@@ -70,6 +70,20 @@ TEST_F(FenText, EnPassantField)
     EXPECT_EQ(pos.enPassantSquare, E3);  // kept by the reader ...
     recalculatePosition(&pos);
     EXPECT_EQ(pos.enPassantSquare, -1);  // ... and dropped by the repair
+
+    // A square no double step can have crossed is dropped the same way; the
+    // position stays usable, and its key is that of the position without it.
+    const char* knightOnSquare = "rnbqkb1r/pppp1ppp/4n3/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 3";
+    Position dropped{}, plain{};
+    ASSERT_EQ(parseFen(knightOnSquare, &dropped), 0);
+    recalculatePosition(&dropped);
+    EXPECT_EQ(dropped.enPassantSquare, -1);
+    ASSERT_EQ(parseFen("rnbqkb1r/pppp1ppp/4n3/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 3", &plain), 0);
+    recalculatePosition(&plain);
+    EXPECT_EQ(dropped.hashValue, plain.hashValue);
+    char out[FEN_BUFFER_SIZE];
+    writeFen(&dropped, out);
+    EXPECT_STREQ(out, "rnbqkb1r/pppp1ppp/4n3/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 3");
 }
 
 TEST_F(FenText, Refusals)

@@ -161,6 +161,41 @@ TEST_F(GenerationTest, SingleCheckEvasionsCaptureBlockAndStep)
         EXPECT_GE(getMoveScore(picker.moves[i - 1]), getMoveScore(picker.moves[i]));
 }
 
+TEST_F(GenerationTest, EvasionScoresAndOrder)
+{
+    // The rook on e5 (guarded by the d6 pawn) checks along the file. King
+    // steps come first in generation and score as quiet moves (history 0);
+    // the knight's capture wins the exchange, the queen's loses it, and the
+    // queen's block on e2 loses the queen.
+    setup("4k3/8/3p4/4r3/8/3N4/7Q/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    const std::vector<std::string> expected = {"d3e5", "e1f2", "e1d2", "e1f1", "e1d1", "h2e5", "h2e2"};
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(scoreOf("d3e5"), 6 * 4 - 2);
+    EXPECT_EQ(scoreOf("e1f2"), -24000);
+    EXPECT_EQ(scoreOf("e1d1"), -24000);
+    EXPECT_EQ(scoreOf("h2e5"), 6 * 4 - 5 - 28000);
+    EXPECT_EQ(scoreOf("h2e2"), -28000 - 5);
+    // Without the guard the queen's capture wins and keeps its plain score;
+    // the block still loses the queen to the rook.
+    setup("4k3/8/8/4r3/8/3N4/7Q/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(scoreOf("h2e5"), 6 * 4 - 5);
+    EXPECT_EQ(scoreOf("h2e2"), -28000 - 5);
+    // A king that takes the checker scores as a capture by the king.
+    setup("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(scoreOf("e1e2"), 6 * 4 - 6);
+    // A pawn on its seventh rank that blocks promotes; a queen the rook takes
+    // falls behind the under-promotions, which need no exchange test.
+    setup("K6r/2P5/8/8/8/8/8/7k w - - 0 1");
+    generateEvasions(&picker);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a8b7", "a8a7", "c7c8r", "c7c8b", "c7c8n", "c7c8q"}));
+    EXPECT_EQ(scoreOf("c7c8q"), 4000 - 32000);
+    EXPECT_EQ(scoreOf("c7c8r"), -27996);
+    EXPECT_EQ(scoreOf("c7c8n"), -27998);
+}
+
 TEST_F(GenerationTest, CheckingDoubleStepCanBeTakenEnPassant)
 {
     setup("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
@@ -191,6 +226,11 @@ TEST_F(GenerationTest, ChecksWithAndWithoutCaptures)
         {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", false, {"e2c1", "e2c3", "e2d4", "e2f4", "e2g3"}},
         // Pawn pushes that check, and no pawn capture or promotion.
         {"4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", false, {"d6d7"}},
+        // Castling long checks through the rook landing on d1; short does not.
+        {"3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, {"e1c1", "a1a8", "a1d1", "h1h8"}},
+        {"2k5/8/8/8/8/8/8/R3K3 w Q - 0 1", false, {"a1a8", "a1c1"}},
+        // A bishop uncovered by the pawn's push, and the push that checks itself.
+        {"7k/8/8/8/8/2P5/1B6/K7 w - - 0 1", false, {"c3c4"}},
     };
     for (const auto& c : cases) {
         setup(c.fen);

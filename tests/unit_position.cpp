@@ -111,6 +111,16 @@ TEST_F(PositionTables, EnPassantRepair)
         {"4k3/8/8/4p3/8/8/8/4K3", WHITE, E6, E6},
         {"4k3/8/8/4p3/8/8/8/4K3", BLACK, E6, -1},
         {"4k3/8/8/3p4/8/8/8/4K3", WHITE, E6, -1},
+        // The double step cannot just have happened: a man on the square or
+        // on the square the pawn came from.
+        {"4k3/8/4n3/4p3/8/8/8/4K3", WHITE, E6, -1},
+        {"4k3/4n3/8/4p3/8/8/8/4K3", WHITE, E6, -1},
+        {"4k3/4p3/8/4p3/8/8/8/4K3", WHITE, E6, -1},
+        {"4k3/8/8/8/4P3/4N3/8/4K3", BLACK, E3, -1},
+        {"4k3/8/8/8/4P3/8/4P3/4K3", BLACK, E3, -1},
+        {"4k3/8/8/8/4P3/8/8/4KN2", BLACK, E3, E3},
+        {"4k3/8/8/p7/8/8/8/4K3", WHITE, A6, A6},
+        {"4k3/8/7N/7p/8/8/8/4K3", WHITE, H6, -1},
     };
     for (const auto& c : cases) {
         const Position pos = fromBoardText((std::string(c.placement) + " w - - 0 1").c_str(), c.active, 0, c.ep);

@@ -101,6 +101,17 @@ TEST(SearchResults, NodeCountSignature)
            "SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature).";
 }
 
+TEST(SearchResults, DeepNodeCountSignature)
+{
+    if (!perft::fastBuild) GTEST_SKIP() << "deep searches run in optimised builds only";
+    UINT64 total = 0;
+    for (const char* fen : benchPositions) total += searchToDepth(fen, DEEP_SIGNATURE_DEPTH).nodes;
+    EXPECT_EQ(total, DEEP_SEARCH_NODE_SIGNATURE)
+        << "The node count of the deeper searches changed. If the change of search behaviour is intended, set "
+           "DEEP_SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature "
+        << DEEP_SIGNATURE_DEPTH << ").";
+}
+
 TEST(SearchResults, RepetitionReadsNoKeyBelowTheHistory)
 {
     // A half-move clock far beyond the stored plies: the repetition walk must

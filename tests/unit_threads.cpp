@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,11 +78,26 @@ TEST(SearchThreads, StopWaitAndRestartAThousandTimes)
 
 TEST(SearchThreads, SlotZeroStopsTheOthersWhenItFinishes)
 {
-    // Four threads without a time limit to a fixed depth: thread 0 ends the
-    // search for all of them, so the wait returns.
-    search_test::searchToDepth(threadPositions[1], 6, 4);
+    // Four threads without any limit: only slot 0 is asked to stop, and the
+    // helpers, which would search on for ever, must end because it ended.
+    search_test::initializeOnce();
+    SearchSetup setup;
+    ASSERT_TRUE(setup.load(threadPositions[1]));
+    setNumberOfThreads(4);
+    newGameFlag.store(1);
+    startSearchThreads(setup.request.get());
+    storeRelaxed(searchThreads[0].terminate, 1);
+    const std::int64_t deadline = getTimeMillis() + 20000;
+    bool allFinished = false;
+    while (!allFinished && getTimeMillis() < deadline) {
+        allFinished = true;
+        for (int k = 0; k < 4; ++k) allFinished &= loadRelaxed(searchThreads[k].state) == THREAD_FINISHED;
+        if (!allFinished) usleep(2000);
+    }
+    EXPECT_TRUE(allFinished) << "the helpers kept searching after slot 0 finished";
+    stopSearch();
+    waitForSearchThreads();
     EXPECT_TRUE(bestMoveIsLegal());
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(loadRelaxed(searchThreads[k].state), THREAD_FINISHED);
     setNumberOfThreads(1);
 }
 

@@ -225,14 +225,21 @@ TEST(TimeTools, CpuClockCountsProcessorTimeNotSleep)
     nanosleep(&pause, nullptr);
     EXPECT_LT(getCpuMillis() - start, 40); // sleeping uses no processor time
 
+    // Busy for 80 ms of wall time: the one busy thread counts about as much
+    // processor time, never more than the wall time (a loaded machine may
+    // give it less).
     const std::int64_t busyStart = getCpuMillis();
+    const std::int64_t wallStart = getTimeMillis();
     volatile std::uint64_t sink = 0;
-    while (getCpuMillis() - busyStart < 30) {
+    while (getTimeMillis() - wallStart < 80) {
         for (int i = 0; i < 10000; ++i) {
             sink = sink + static_cast<std::uint64_t>(i);
         }
     }
-    EXPECT_GE(getCpuMillis() - busyStart, 30);
+    const std::int64_t busy = getCpuMillis() - busyStart;
+    const std::int64_t wall = getTimeMillis() - wallStart;
+    EXPECT_GE(busy, 15);
+    EXPECT_LE(busy, wall + 15);
 }
 
 } // namespace

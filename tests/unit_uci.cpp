@@ -186,12 +186,18 @@ TEST_F(UciText, OptionClamping)
 TEST_F(UciText, HashOptionKeepsItsFloor)
 {
     initializeCoordination();
+    // The table size decides node counts: later tests get the table back as
+    // start-up left it.
+    const unsigned startBits = mainTranspositionTable.sizeBits;
     applyOption("Hash", "1");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 19u);  // 8 MB
     applyOption("Hash", "junk");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 19u);
     applyOption("Hash", "16");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 20u);
+    ASSERT_EQ(allocateTranspositionTable(&mainTranspositionTable, startBits), 0);
+    clearTranspositionTable(&mainTranspositionTable);
+    EXPECT_EQ(mainTranspositionTable.sizeBits, startBits);
 }
 
 TEST_F(UciText, PlayablePositions)
