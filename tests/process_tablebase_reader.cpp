@@ -11,6 +11,7 @@
 #include "board/legality.h"
 #include "board/position.h"
 #include "tablebase/file_discovery.h"
+#include "tablebase/index_tables.h"
 #include "tablebase/probe.h"
 #include "tests/process_runner.h"
 #include "tests/process_uci_support.h"
@@ -29,6 +30,7 @@ protected:
     static void SetUpTestSuite()
     {
         initializeBoardForProcessTests();
+        buildIndexTables();  // the tests number positions before any registration
         directory = new std::string(makeTestDirectory());
         const ProcessResult r = tablebase_test::generateTables(*directory, {"krk", "kqk", "kpk"});
         generated = r.exitCode == 0;
