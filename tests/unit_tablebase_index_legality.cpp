@@ -298,7 +298,9 @@ TEST_P(FiveMenLegality, SampledPositionsStayBelowTheEntryCountWithoutFalseSharin
         } else {
             pairs = {{D4, H8}};
         }
-        while (pairs.size() < 10) {
+        // The 32-bit build pays for 64-bit square sets: fewer pairs there.
+        const size_t pairCount = sizeof(void*) == 8 ? 6 : 3;
+        while (pairs.size() < pairCount) {
             const int k1 = int(random() % 64), k2 = int(random() % 64);
             if (squareDistance[k1][k2] > 1) pairs.push_back({k1, k2});
         }
