@@ -34,7 +34,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
         const std::int32_t* mover = sides[Side];
         const std::int32_t* other = sides[1 - Side];
 
-        // Step 1: bring the mover's king to files a-d (and into the a1-d1-d4
+        // Bring the mover's king to files a-d (and into the a1-d1-d4
         // triangle on pawnless boards).
         int mask;
         const std::int32_t* map = IDENTITY_SQUARES.data();
@@ -67,7 +67,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             (void)epSquare;
         }
 
-        // Step 2: the leading number.
+        // The leading number.
         UINT64 entry;
         if constexpr (L.lead.count > 0) {
             int men[3];
@@ -80,7 +80,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             entry = UINT64(KING_PAIRS_462[k1][k2]);
         }
 
-        // Step 3: the other side's digits. A pawn counts the mover's pawns
+        // The other side's digits. A pawn counts the mover's pawns
         // below it; a piece counts both kings, all the mover's men, all the
         // other side's pawns and the piece groups placed before its own.
         std::uint32_t digit[4] = {0, 0, 0, 0};
@@ -112,7 +112,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             digit[d] = groupValue(values, g.count);
         });
 
-        // Step 4: mixed radix, most significant first.
+        // Mixed radix, most significant first.
         unrolled<L.digitCount>([&](auto i) { entry = entry * UINT64(L.digitRange[i]) + digit[i]; });
         return entry;
     }

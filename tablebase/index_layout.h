@@ -78,15 +78,14 @@ struct Layout {
     ManRef all[8];
 
     // The leading number: an enumerator of these men, or the pair alone.
+    // A bare black king leads with White's pawns as free pawns, flipped.
     KindGroup lead{0, {0, 0, 0}};
     ManRef leadMen[3];
+    bool leadFlipped = false;
     // Placed for every piece digit besides the kings: the mover's men and
     // the other side's pawns.
     int basePlacedCount = 0;
     ManRef basePlaced[6];
-    int leadColour = 0;
-    bool leadFlipped = false;
-    bool leadIsOtherPawns = false;  // White's pawns as free pawns (the mover has no men)
 
     // The other side's digits, most significant first, and the order in
     // which their piece groups are placed.
@@ -133,10 +132,9 @@ constexpr Layout makeLayout(const char* signature, int side)
         for (int k = 1; k <= 5; ++k)
             for (int j = 0; j < l.count[c][k]; ++j) l.all[l.allCount++] = ManRef{c, k, j};
 
-    // Step 2: who leads.
+    // Who leads.
     bool otherPawnsLead = false;
     if (l.men[side] > 0) {
-        l.leadColour = side;
         for (int k = 5; k >= 1; --k)
             for (int j = 0; j < l.count[side][k]; ++j) {
                 l.leadMen[l.lead.count] = ManRef{side, k, j};
@@ -145,8 +143,6 @@ constexpr Layout makeLayout(const char* signature, int side)
         l.leadFlipped = side == 1 && l.count[side][PLACE_PAWN] > 0;
     } else if (l.pawns) {
         // Black to move with a bare king: White's pawns as free pawns.
-        l.leadColour = 0;
-        l.leadIsOtherPawns = true;
         otherPawnsLead = true;
         for (int j = 0; j < l.count[0][PLACE_PAWN]; ++j) {
             l.leadMen[l.lead.count] = ManRef{0, PLACE_PAWN, j};
@@ -159,7 +155,7 @@ constexpr Layout makeLayout(const char* signature, int side)
     for (int j = 0; j < l.count[other][PLACE_PAWN]; ++j)
         l.basePlaced[l.basePlacedCount++] = ManRef{other, PLACE_PAWN, j};
 
-    // Step 3: the other side's groups in significance order.
+    // The other side's groups in significance order.
     const bool pawnsFirst = l.pawns && l.men[0] == 2 && l.men[1] == 2;
     for (int i = 0; i < 5; ++i) {
         const int k = pawnsFirst ? 1 + i : 5 - i;
