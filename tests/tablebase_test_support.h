@@ -22,6 +22,7 @@
 #include "board/legality.h"
 #include "board/position.h"
 #include "search/coordination.h"
+#include "tests/perft.h"
 #include "tests/process_runner.h"
 #include "tests/search_test_support.h"
 
@@ -117,11 +118,16 @@ struct TableSet {
 
     // The score of a legal position for its side to move: a draw for the
     // endings without mating material, TB_NO_SCORE when the table is missing
-    // or the entry is outside it.
+    // or the entry is outside it. Material that the tables hold with the
+    // colours exchanged is read from the mirrored position.
     int score(const Position& pos) const
     {
         const std::string signature = signatureOf(pos);
         if (signature == "kk" || signature == "kbk" || signature == "knk") return 0;
+        if (tableId(signature.c_str()) == 0) {
+            const Position mirrored = perft::mirrorPosition(pos);
+            return tableId(signatureOf(mirrored).c_str()) == 0 ? TB_NO_SCORE : score(mirrored);
+        }
         const auto found = sides[pos.activeColor].find(signature);
         if (found == sides[pos.activeColor].end()) return TB_NO_SCORE;
         const UINT64 entry = entryOf(pos, tableId(signature.c_str()));
