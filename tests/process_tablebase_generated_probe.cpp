@@ -174,4 +174,34 @@ TEST_F(GeneratedTablesProbe, EngineStartedWithTheDirectorySearchesWithThem)
     EXPECT_EQ(without.mate, 0);
 }
 
+// A table whose one file serves both sides: Black to move is read through
+// the other index function from the same file.
+TEST(GeneratedSymmetricTable, BlackToMoveReadsTheWhiteFile)
+{
+    if (!perft::fastBuild) GTEST_SKIP() << "the four-man table is made in optimised builds only";
+    search_test::initializeOnce();
+    TableSet rooks;
+    rooks.directory = makeTestDirectory();
+    const ProcessResult r = tablebase_test::generateTables(rooks.directory, {"krkr"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::int8_t> white = tablebase_test::readTableFile(rooks.directory + "/krkr.nbw");
+    EXPECT_EQ(std::int64_t(white.size()), tablebaseDescriptors[tablebase_test::tableId("krkr")].entryCount[0]);
+    EXPECT_TRUE(tablebase_test::readTableFile(rooks.directory + "/krkr.nbb").empty());
+    rooks.sides[0]["krkr"] = white;
+    ASSERT_EQ(loadTablebases(rooks.directory.c_str()), 0);
+    std::mt19937 random(5);
+    int wins = 0, losses = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const Position pos = randomPosition(random, {WHITE_ROOK, BLACK_ROOK}, BLACK);
+        const int expected = rooks.score(perft::mirrorPosition(pos));
+        ASSERT_NE(expected, TB_NO_SCORE);
+        ASSERT_EQ(probeTablebase(&pos), expected) << n;
+        wins += expected > 0;
+        losses += expected < 0;
+    }
+    EXPECT_GT(wins, 100);
+    EXPECT_GT(losses, 100);
+    removeTestDirectory(rooks.directory);
+}
+
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(TablebaseGenerator, DistancesAgreeWithTheMateSearch)
 TEST_F(TablebaseGenerator, RefusesWhatItCannotMake)
 {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"kpkp"}, {"kqkq"}, {"kxk"}, {"kqqqkq"}, {}}) {
+         std::vector<std::vector<std::string>>{{"kpkp"}, {"kxk"}, {"kqqqkq"}, {"kqqkqq"}, {}}) {
         const ProcessResult r = tablebase_test::generateTables(tables.directory, arguments);
         EXPECT_EQ(r.exitCode, 2) << (arguments.empty() ? "no table" : arguments[0]);
         EXPECT_FALSE(r.err.empty());
