@@ -496,22 +496,33 @@ int testEvaluationStart()
     return startThread(&thread);
 }
 
+// A probe either finds no table (the directory may hold only some) or gives
+// a score of the expected kind: mate in one, mated now, or a win or loss.
+bool probeGivesExpected(SearchThread* thread, const char* fen, int low, int high)
+{
+    if (setupFromFen(thread, fen) != 0) return false;
+    const int score = probeTablebase(&thread->position);
+    if (score == TB_NO_SCORE || (score >= low && score <= high)) return true;
+    printOut("### Tablebase probe of %s gave %d, expected %d to %d.\n", fen, score, low, high);
+    return false;
+}
+
 int testTablebaseKbnk()
 {
     static SearchThread thread;
-    for (const char* fen : {"B6k/8/8/8/8/8/8/K6N w - - 0 1", "B6k/8/8/8/8/8/8/K6N b - - 0 1"}) {
-        if (setupFromFen(&thread, fen) == 0) probeTablebase(&thread.position);
-    }
-    return 0;
+    int failures = 0;
+    failures += !probeGivesExpected(&thread, "B6k/8/8/8/8/8/8/K6N w - - 0 1", MATE_SCORE - 200, MATE_SCORE - 1);
+    failures += !probeGivesExpected(&thread, "B6k/8/8/8/8/8/8/K6N b - - 0 1", -MATE_SCORE, -MATE_SCORE + 200);
+    return failures;
 }
 
 int testTablebaseKrk()
 {
     static SearchThread thread;
-    for (const char* fen : {"R6k/8/6K1/8/8/8/8/8 b - - 0 1", "7k/8/6K1/8/8/8/8/R7 w - - 0 1"}) {
-        if (setupFromFen(&thread, fen) == 0) probeTablebase(&thread.position);
-    }
-    return 0;
+    int failures = 0;
+    failures += !probeGivesExpected(&thread, "R6k/8/6K1/8/8/8/8/8 b - - 0 1", -MATE_SCORE, -MATE_SCORE);
+    failures += !probeGivesExpected(&thread, "7k/8/6K1/8/8/8/8/R7 w - - 0 1", MATE_SCORE - 1, MATE_SCORE - 1);
+    return failures;
 }
 
 struct ModuleTest {
@@ -548,8 +559,7 @@ int testEvaluation()
 int testTablebase()
 {
     if (tablebasesAvailable && commandLineOptions.tablebasePath != nullptr) {
-        testTablebaseKbnk();
-        testTablebaseKrk();
+        return testTablebaseKbnk() + testTablebaseKrk();
     }
     return 0;
 }

@@ -482,3 +482,25 @@ TEST_F(BatchTest, ModuleTestsFailWithoutTheirTestFile)
 }
 
 } // namespace
+
+// With tables along "-e", the Tablebase module checks what the probe says.
+TEST_F(BatchTest, TablebaseModuleChecksTheProbe)
+{
+    writeFile("moduletest.pgn", readTextFile(CORVINA_MODULE_TEST_FILE));
+    ASSERT_EQ(mkdir(path("tb").c_str(), 0755), 0);
+    ProcessOptions options;
+    options.arguments = {path("tb"), "krk"};
+    ASSERT_EQ(runProcess(CORVINA_TABLEBASE_GENERATOR, options).exitCode, 0);
+    ProcessResult r = run({"-m", "-e", "tb"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(startsWith(r.out, moduleReport(14))) << r.out;
+
+    // A krk table that calls every position a draw is caught.
+    writeFile("tb/krk.nbw", std::string(27030, '\0'));
+    writeFile("tb/krk.nbb", std::string(28644, '\0'));
+    r = run({"-m", "-e", "tb"});
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_NE(r.out.find("### Tablebase probe of R6k/8/6K1/8/8/8/8/8 b - - 0 1 gave 0, expected -30000 to -30000.\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("### Module Tablebase failed. ###\n"), std::string::npos) << r.out;
+}
