@@ -281,6 +281,7 @@ struct TranspositionTable {
 struct SearchThread;
 struct PawnHashTable;
 struct KingShelterCache;
+struct EvaluationCache;
 using SearchEventHandler = void (*)(int event, SearchThread* thread);
 
 constexpr int THREAD_RUNNING = 0;
@@ -306,6 +307,7 @@ struct SearchThread {
     TranspositionTable* transpositionTable;
     PawnHashTable* pawnHashTable;
     KingShelterCache* kingShelterCache;
+    EvaluationCache* evaluationCache;
     alignas(8) UINT64 keyHistory[KEY_HISTORY_SIZE];
     alignas(8) UINT64 nodeCount;
     HistoryTable* historyTable;
@@ -482,6 +484,18 @@ struct KingShelterEntry {
 };
 struct KingShelterCache {
     KingShelterEntry entries[KING_SHELTER_SIZE];
+};
+
+// Per-thread cache of whole evaluations by the position's hash key (the
+// search evaluates the same positions again and again); key 0 = empty.
+constexpr int EVALUATION_CACHE_SIZE = 65536;
+struct EvaluationCacheEntry {
+    UINT64 key;
+    std::int32_t score;
+    std::int32_t kingDangerPenalty[2];
+};
+struct EvaluationCache {
+    EvaluationCacheEntry entries[EVALUATION_CACHE_SIZE];
 };
 
 // ===========================================================================

@@ -67,6 +67,7 @@ void startSearchThreads(SearchRequest* request)
         slot.state = THREAD_STOPPING;
         slot.pawnHashTable = &pawnHashTables[i];
         slot.kingShelterCache = &kingShelterCaches[i];
+        slot.evaluationCache = &evaluationCaches[i];
         slot.historyTable = &historyScoreTables[i];
         slot.historyTried = &historyTriedTables[i];
         slot.historySuccess = &historySuccessTables[i];
