@@ -267,12 +267,33 @@ struct HashEntry {
 };
 
 // The shared table of buckets of four entries (2^sizeBits + 3 entries).
+// A count that every search thread bumps: one cache line per thread (the
+// thread's tableCountShard), so that no thread waits for another's
+// increment; load is the sum, store sets the total.
+struct alignas(64) CountShard {
+    std::atomic<UINT64> value;
+};
+struct ShardedCount {
+    CountShard shards[MAX_THREADS];
+    UINT64 load(std::memory_order order = std::memory_order_relaxed) const
+    {
+        UINT64 sum = 0;
+        for (const CountShard& shard : shards) sum += shard.value.load(order);
+        return sum;
+    }
+    void store(UINT64 total, std::memory_order order = std::memory_order_relaxed)
+    {
+        for (CountShard& shard : shards) shard.value.store(0, order);
+        shards[0].value.store(total, order);
+    }
+};
+
 struct TranspositionTable {
     HashEntry* entries;
     UINT64 allocatedEntries;
-    // Bumped by every thread: a cache line of its own, away from the fields
+    // Bumped by every thread: cache lines of their own, away from the fields
     // that every probe reads.
-    alignas(64) std::atomic<UINT64> usedEntries;
+    alignas(64) ShardedCount usedEntries;
     alignas(64) UINT64 indexMask;
     std::uint32_t sizeBits;
     std::atomic<std::uint8_t> generation;

@@ -37,7 +37,9 @@ void initializeCoordination()
 
 static void* searchThreadEntry(void* argument)
 {
-    searchThreadMain(static_cast<SearchThread*>(argument));
+    SearchThread* thread = static_cast<SearchThread*>(argument);
+    setTableCountShard(thread->threadIndex);
+    searchThreadMain(thread);
     return nullptr;
 }
 

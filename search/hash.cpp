@@ -106,6 +106,15 @@ HashEntry* ttProbe(TranspositionTable* table, UINT64 key)
     return ttProbeEntry(table, key, &data);
 }
 
+thread_local int tableCountShard = 0;
+
+namespace {
+void countUsedEntry(TranspositionTable* table)
+{
+    table->usedEntries.shards[tableCountShard].value.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
 void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound)
 {
     const std::uint32_t g = tableGeneration(table);
@@ -118,7 +127,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
         const UINT64 d = e->data.load(std::memory_order_relaxed);
         const UINT64 check = e->keyCheck.load(std::memory_order_relaxed);
         if ((check ^ d) == key) {
-            if (dataGeneration(d) != g) table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+            if (dataGeneration(d) != g) countUsedEntry(table);
             const UINT64 data = noMove ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
                                        : packHashData(score, depth, depth, move, int(g), bound);
             e->keyCheck.store(key ^ data, std::memory_order_relaxed);
@@ -134,7 +143,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
     HashEntry* e = bucket + victim;
     const UINT64 old = e->data.load(std::memory_order_relaxed);
     if (e->keyCheck.load(std::memory_order_relaxed) == 0 || dataGeneration(old) != g)
-        table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+        countUsedEntry(table);
     const UINT64 data = packHashData(score, depth, noMove ? 128 : depth, move, int(g), bound);
     e->keyCheck.store(key ^ data, std::memory_order_relaxed);
     e->data.store(data, std::memory_order_relaxed);
