@@ -510,10 +510,11 @@ struct KingShelterCache {
 // Per-thread cache of whole evaluations by the position's hash key (the
 // search evaluates the same positions again and again); key 0 = empty.
 constexpr int EVALUATION_CACHE_SIZE = 65536;
+// 16 bytes; an evaluation whose penalties do not fit is not kept.
 struct EvaluationCacheEntry {
     UINT64 key;
     std::int32_t score;
-    std::int32_t kingDangerPenalty[2];
+    std::int16_t kingDangerPenalty[2];
 };
 struct EvaluationCache {
     EvaluationCacheEntry entries[EVALUATION_CACHE_SIZE];

@@ -222,9 +222,12 @@ int evaluateCached(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable
         return entry.score;
     }
     const int score = evaluate(pos, info, pawnTable, shelterCache);
-    entry.key = key;
-    entry.score = score;
-    entry.kingDangerPenalty[0] = info->kingDangerPenalty[0];
-    entry.kingDangerPenalty[1] = info->kingDangerPenalty[1];
+    const auto fits = [](std::int32_t v) { return v == std::int16_t(v); };
+    if (fits(info->kingDangerPenalty[0]) && fits(info->kingDangerPenalty[1])) {
+        entry.key = key;
+        entry.score = score;
+        entry.kingDangerPenalty[0] = std::int16_t(info->kingDangerPenalty[0]);
+        entry.kingDangerPenalty[1] = std::int16_t(info->kingDangerPenalty[1]);
+    }
     return score;
 }
