@@ -5,13 +5,22 @@
 # position starts (the order rotates), so a change of machine load hits all
 # engines alike; the figures are medians of the per-position ratios.
 #
-#   tools/speed_ratio.sh [-t movetime_ms] [x86-64 binary] [i386 binary]
+#   tools/speed_ratio.sh [-t movetime_ms] [-r rounds] [x86-64 binary] [i386 binary]
 #
-# Defaults: 1000 ms, build/x86-64/corvina and build/i386/corvina (a missing
-# i386 binary is skipped).
+# Defaults: 1000 ms, 1 round, build/x86-64/corvina and build/i386/corvina (a
+# missing i386 binary is skipped). With several rounds every engine searches
+# every position once per round; a position's figure is its total nodes over
+# its total time.
 set -u
 movetime=1000
-if [ "${1:-}" = "-t" ]; then movetime=$2; shift 2; fi
+rounds=1
+while [ $# -gt 0 ]; do
+    case $1 in
+    -t) movetime=$2; shift 2 ;;
+    -r) rounds=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 ours64=${1:-$root/build/x86-64/corvina}
 ours32=${2:-$root/build/i386/corvina}
@@ -40,8 +49,8 @@ positions=(
     "8/5pk1/6p1/3B4/8/6P1/5PK1/3b4 w - - 0 60"
 )
 
-# Nodes per second of one search: the last info line with both time and
-# nodes (every engine sends one when it stops).
+# Nodes and milliseconds of one search: the last info line with both time
+# and nodes (every engine sends one when it stops).
 measure() {
     local engine=$1 fen=$2
     {
@@ -64,7 +73,7 @@ measure() {
                 if ($i == "nodes") n = $(i + 1)
             }
         }
-        END { if (t > 0) printf "%.0f\n", n * 1000 / t; else print 0 }'
+        END { printf "%d %d\n", n, t }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -81,9 +90,17 @@ printf "%-4s" "pos"
 for n in "${names[@]}"; do printf " %10s" "$n"; done
 printf "   x86-64/glaurung  x86-64/toga  i386/toga\n"
 for p in "${!positions[@]}"; do
-    for k in $(seq 0 $((count - 1))); do
-        e=$(( (k + p) % count ))
-        nps[$p,$e]=$(measure "${engines[$e]}" "${positions[$p]}")
+    declare -A nodes=() millis=()
+    for r in $(seq 1 "$rounds"); do
+        for k in $(seq 0 $((count - 1))); do
+            e=$(( (k + p + r) % count ))
+            read -r n t < <(measure "${engines[$e]}" "${positions[$p]}")
+            nodes[$e]=$(( ${nodes[$e]:-0} + n ))
+            millis[$e]=$(( ${millis[$e]:-0} + t ))
+        done
+    done
+    for e in $(seq 0 $((count - 1))); do
+        nps[$p,$e]=$(( millis[$e] > 0 ? nodes[$e] * 1000 / millis[$e] : 0 ))
     done
     printf "%-4s" "$((p + 1))"
     for e in $(seq 0 $((count - 1))); do printf " %10s" "${nps[$p,$e]}"; done
