@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "frontend/io.h"
@@ -32,7 +33,19 @@ static HashEntry* obtainEntries(unsigned n, UINT64* count)
     // it lazily, and clearing the table would then end the program.
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 && entries * sizeof(HashEntry) > UINT64(pages) * UINT64(pageSize)) return nullptr;
-    void* memory = std::malloc(size_t(entries * sizeof(HashEntry)));
+    const size_t bytes = size_t(entries * sizeof(HashEntry));
+    void* memory = nullptr;
+    // Every probe goes to a random slot: on large pages the address
+    // translation of a probe is mostly a hit (where the system has them).
+    constexpr size_t LARGE_PAGE = size_t(1) << 21;
+    if (bytes >= LARGE_PAGE) {
+        if (posix_memalign(&memory, LARGE_PAGE, bytes) != 0) memory = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        memory = std::malloc(bytes);
+    }
     if (memory == nullptr) return nullptr;
     *count = entries;
     return static_cast<HashEntry*>(memory);
