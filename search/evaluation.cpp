@@ -214,7 +214,9 @@ int evaluateCached(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable
                    EvaluationCache* evaluationCache)
 {
     const UINT64 key = pos->hashValue;
-    if (evaluationCache == nullptr || key == 0) return evaluate(pos, info, pawnTable, shelterCache);
+    // (the bitbase switch changes evaluations: nothing is kept while it is set)
+    if (evaluationCache == nullptr || key == 0 || evaluationBitbaseBypass)
+        return evaluate(pos, info, pawnTable, shelterCache);
     EvaluationCacheEntry& entry = evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)];
     if (entry.key == key && !evaluationCacheBypass) {
         info->kingDangerPenalty[0] = entry.kingDangerPenalty[0];
