@@ -25,13 +25,27 @@ deps:
 	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
+# The deliverables are optimised by a profile: an instrumented build of the
+# engine searches the bench positions (build/<arch>-train), and build/<arch>
+# is compiled with the profile it wrote (build/<arch>-profile), made afresh
+# on every run so that it never goes stale.
+PGO_TRAINING = bench_search --signature 7
+define profiled_build
+	cmake -S . -B build/$(1)-train $(CMAKE_FLAGS) -DCORVINA_ARCH=$(1) -DCORVINA_TESTS=OFF \
+	  -DCORVINA_PGO=generate -DCORVINA_PGO_DIR=$(CURDIR)/build/$(1)-profile
+	cmake --build build/$(1)-train -j $(JOBS) --target bench_search
+	rm -rf build/$(1)-profile
+	build/$(1)-train/$(PGO_TRAINING) >/dev/null
+	cmake -S . -B build/$(1) $(CMAKE_FLAGS) -DCORVINA_ARCH=$(1) \
+	  -DCORVINA_PGO=use -DCORVINA_PGO_DIR=$(CURDIR)/build/$(1)-profile
+	cmake --build build/$(1) -j $(JOBS)
+endef
+
 x86-64:
-	cmake -S . -B build/x86-64 $(CMAKE_FLAGS) -DCORVINA_ARCH=x86-64
-	cmake --build build/x86-64 -j $(JOBS)
+	$(call profiled_build,x86-64)
 
 i386:
-	cmake -S . -B build/i386 $(CMAKE_FLAGS) -DCORVINA_ARCH=i386
-	cmake --build build/i386 -j $(JOBS)
+	$(call profiled_build,i386)
 
 asan:
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_SANITIZE=address

@@ -267,12 +267,33 @@ struct HashEntry {
 };
 
 // The shared table of buckets of four entries (2^sizeBits + 3 entries).
+// A count that every search thread bumps: one cache line per thread (the
+// thread's tableCountShard), so that no thread waits for another's
+// increment; load is the sum, store sets the total.
+struct alignas(64) CountShard {
+    std::atomic<UINT64> value;
+};
+struct ShardedCount {
+    CountShard shards[MAX_THREADS];
+    UINT64 load(std::memory_order order = std::memory_order_relaxed) const
+    {
+        UINT64 sum = 0;
+        for (const CountShard& shard : shards) sum += shard.value.load(order);
+        return sum;
+    }
+    void store(UINT64 total, std::memory_order order = std::memory_order_relaxed)
+    {
+        for (CountShard& shard : shards) shard.value.store(0, order);
+        shards[0].value.store(total, order);
+    }
+};
+
 struct TranspositionTable {
     HashEntry* entries;
     UINT64 allocatedEntries;
-    // Bumped by every thread: a cache line of its own, away from the fields
+    // Bumped by every thread: cache lines of their own, away from the fields
     // that every probe reads.
-    alignas(64) std::atomic<UINT64> usedEntries;
+    alignas(64) ShardedCount usedEntries;
     alignas(64) UINT64 indexMask;
     std::uint32_t sizeBits;
     std::atomic<std::uint8_t> generation;
@@ -281,6 +302,7 @@ struct TranspositionTable {
 struct SearchThread;
 struct PawnHashTable;
 struct KingShelterCache;
+struct EvaluationCache;
 using SearchEventHandler = void (*)(int event, SearchThread* thread);
 
 constexpr int THREAD_RUNNING = 0;
@@ -306,6 +328,7 @@ struct SearchThread {
     TranspositionTable* transpositionTable;
     PawnHashTable* pawnHashTable;
     KingShelterCache* kingShelterCache;
+    EvaluationCache* evaluationCache;
     alignas(8) UINT64 keyHistory[KEY_HISTORY_SIZE];
     alignas(8) UINT64 nodeCount;
     // Own node count at which the thread next compares the node total of the
@@ -462,7 +485,7 @@ struct EvalInfo {
 };
 
 // Per-thread cache of everything that depends on the pawns alone; key 0 = empty.
-constexpr int PAWN_HASH_SIZE = 65536;
+constexpr int PAWN_HASH_SIZE = 16384;
 struct PawnHashEntry {
     UINT64 key;
     Bitboard pawnAttacks[2];
@@ -479,13 +502,26 @@ struct PawnHashTable {
 };
 
 // Per-thread cache of king-shelter values; key 0 = empty.
-constexpr int KING_SHELTER_SIZE = 524288;
+constexpr int KING_SHELTER_SIZE = 65536;
 struct KingShelterEntry {
     UINT64 key;
     std::int32_t value;
 };
 struct KingShelterCache {
     KingShelterEntry entries[KING_SHELTER_SIZE];
+};
+
+// Per-thread cache of whole evaluations by the position's hash key (the
+// search evaluates the same positions again and again); key 0 = empty.
+constexpr int EVALUATION_CACHE_SIZE = 65536;
+// 16 bytes; an evaluation whose penalties do not fit is not kept.
+struct EvaluationCacheEntry {
+    UINT64 key;
+    std::int32_t score;
+    std::int16_t kingDangerPenalty[2];
+};
+struct EvaluationCache {
+    EvaluationCacheEntry entries[EVALUATION_CACHE_SIZE];
 };
 
 // ===========================================================================

@@ -9,6 +9,22 @@ inline PackedScore signedPst(Color c, Piece p, Square s)
     return c == WHITE ? pieceSquareTable[p][s] : -pieceSquareTable[p][s];
 }
 
+// The new position's table slots start loading while the move is checked
+// for legality and the node is set up; the search reads them soon after.
+// (Always inlined: on its own a function of prefetches alone counts as pure
+// and its calls are dropped.)
+[[gnu::always_inline]] inline void prefetchSlots(const SearchThread* t)
+{
+    const Position& pos = t->position;
+    const TranspositionTable* table = t->transpositionTable;
+    if (table != nullptr && table->entries != nullptr)
+        __builtin_prefetch(table->entries + (pos.hashValue & table->indexMask));
+    if (t->evaluationCache != nullptr)
+        __builtin_prefetch(&t->evaluationCache->entries[pos.hashValue & (EVALUATION_CACHE_SIZE - 1)]);
+    if (t->pawnHashTable != nullptr)
+        __builtin_prefetch(&t->pawnHashTable->entries[pos.pawnHashValue & (PAWN_HASH_SIZE - 1)]);
+}
+
 template <Color C>
 inline int makeMoveOf(SearchThread* t, Move m)
 {
@@ -157,7 +173,9 @@ int makeMoveBlack(SearchThread* t, Move m) { return makeMoveOf<BLACK>(t, m); }
 
 int makeMove(SearchThread* t, Move m)
 {
-    return t->position.activeColor == WHITE ? makeMoveOf<WHITE>(t, m) : makeMoveOf<BLACK>(t, m);
+    const int result = t->position.activeColor == WHITE ? makeMoveOf<WHITE>(t, m) : makeMoveOf<BLACK>(t, m);
+    prefetchSlots(t);
+    return result;
 }
 
 int playMove(SearchThread* t, Move m)

@@ -39,7 +39,9 @@ void initializeCoordination()
 
 static void* searchThreadEntry(void* argument)
 {
-    searchThreadMain(static_cast<SearchThread*>(argument));
+    SearchThread* thread = static_cast<SearchThread*>(argument);
+    setTableCountShard(thread->threadIndex);
+    searchThreadMain(thread);
     return nullptr;
 }
 
@@ -69,6 +71,7 @@ void startSearchThreads(SearchRequest* request)
         slot.state = THREAD_STOPPING;
         slot.pawnHashTable = &pawnHashTables[i];
         slot.kingShelterCache = &kingShelterCaches[i];
+        slot.evaluationCache = &evaluationCaches[i];
         slot.historyTable = &historyScoreTables[i];
         slot.historyTried = &historyTriedTables[i];
         slot.historySuccess = &historySuccessTables[i];

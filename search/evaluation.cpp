@@ -15,6 +15,7 @@
 
 PawnHashTable pawnHashTables[MAX_THREADS];
 KingShelterCache kingShelterCaches[MAX_THREADS];
+EvaluationCache evaluationCaches[MAX_THREADS];
 bool evaluationCacheBypass = false;
 bool evaluationBitbaseBypass = false;
 
@@ -86,6 +87,11 @@ void clearPawnHashTable(PawnHashTable* table)
 void clearKingShelterCache(KingShelterCache* cache)
 {
     for (KingShelterEntry& entry : cache->entries) entry.key = 0;
+}
+
+void clearEvaluationCache(EvaluationCache* cache)
+{
+    for (EvaluationCacheEntry& entry : cache->entries) entry.key = 0;
 }
 
 void prepareEvalInfo(const Position* pos, EvalInfo* info)
@@ -202,4 +208,28 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
     const PackedScore total = info->score + pos->pstScore + tempo + materialImbalance(pos);
     const int result = blendScore(total, pos);
     return pos->activeColor == WHITE ? result : -result;
+}
+
+int evaluateCached(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache,
+                   EvaluationCache* evaluationCache)
+{
+    const UINT64 key = pos->hashValue;
+    // (the bitbase switch changes evaluations: nothing is kept while it is set)
+    if (evaluationCache == nullptr || key == 0 || evaluationBitbaseBypass)
+        return evaluate(pos, info, pawnTable, shelterCache);
+    EvaluationCacheEntry& entry = evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)];
+    if (entry.key == key && !evaluationCacheBypass) {
+        info->kingDangerPenalty[0] = entry.kingDangerPenalty[0];
+        info->kingDangerPenalty[1] = entry.kingDangerPenalty[1];
+        return entry.score;
+    }
+    const int score = evaluate(pos, info, pawnTable, shelterCache);
+    const auto fits = [](std::int32_t v) { return v == std::int16_t(v); };
+    if (fits(info->kingDangerPenalty[0]) && fits(info->kingDangerPenalty[1])) {
+        entry.key = key;
+        entry.score = score;
+        entry.kingDangerPenalty[0] = std::int16_t(info->kingDangerPenalty[0]);
+        entry.kingDangerPenalty[1] = std::int16_t(info->kingDangerPenalty[1]);
+    }
+    return score;
 }

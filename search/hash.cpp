@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "frontend/io.h"
@@ -32,7 +33,22 @@ static HashEntry* obtainEntries(unsigned n, UINT64* count)
     // it lazily, and clearing the table would then end the program.
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 && entries * sizeof(HashEntry) > UINT64(pages) * UINT64(pageSize)) return nullptr;
-    void* memory = std::malloc(size_t(entries * sizeof(HashEntry)));
+    const size_t bytes = size_t(entries * sizeof(HashEntry));
+    void* memory = nullptr;
+    // Every probe goes to a random slot: on large pages the address
+    // translation of a probe is mostly a hit (where the system has them).
+    // Not for the largest tables: the system may first have to gather the
+    // large pages, and the first clear could then take many seconds.
+    constexpr size_t LARGE_PAGE = size_t(1) << 21;
+    constexpr UINT64 LARGE_PAGE_LIMIT = UINT64(256) << 20;
+    if (bytes >= LARGE_PAGE && bytes <= LARGE_PAGE_LIMIT) {
+        if (posix_memalign(&memory, LARGE_PAGE, bytes) != 0) memory = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        memory = std::malloc(bytes);
+    }
     if (memory == nullptr) return nullptr;
     *count = entries;
     return static_cast<HashEntry*>(memory);
@@ -106,6 +122,15 @@ HashEntry* ttProbe(TranspositionTable* table, UINT64 key)
     return ttProbeEntry(table, key, &data);
 }
 
+thread_local int tableCountShard = 0;
+
+namespace {
+void countUsedEntry(TranspositionTable* table)
+{
+    table->usedEntries.shards[tableCountShard].value.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
 void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound)
 {
     const std::uint32_t g = tableGeneration(table);
@@ -118,7 +143,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
         const UINT64 d = e->data.load(std::memory_order_relaxed);
         const UINT64 check = e->keyCheck.load(std::memory_order_relaxed);
         if ((check ^ d) == key) {
-            if (dataGeneration(d) != g) table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+            if (dataGeneration(d) != g) countUsedEntry(table);
             const UINT64 data = noMove ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
                                        : packHashData(score, depth, depth, move, int(g), bound);
             e->keyCheck.store(key ^ data, std::memory_order_relaxed);
@@ -134,7 +159,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
     HashEntry* e = bucket + victim;
     const UINT64 old = e->data.load(std::memory_order_relaxed);
     if (e->keyCheck.load(std::memory_order_relaxed) == 0 || dataGeneration(old) != g)
-        table->usedEntries.fetch_add(1, std::memory_order_relaxed);
+        countUsedEntry(table);
     const UINT64 data = packHashData(score, depth, noMove ? 128 : depth, move, int(g), bound);
     e->keyCheck.store(key ^ data, std::memory_order_relaxed);
     e->data.store(data, std::memory_order_relaxed);

@@ -65,6 +65,12 @@ constexpr int scoreFromTable(int score, int ply)
 
 void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound);
 
+// The calling thread's shard of the tables' counts (0 outside the search
+// threads); a search thread sets its slot number when it starts.
+extern thread_local int tableCountShard;
+static_assert((MAX_THREADS & (MAX_THREADS - 1)) == 0, "slot numbers are masked");
+inline void setTableCountShard(int slot) { tableCountShard = slot & (MAX_THREADS - 1); }
+
 // The table's generation, 0..15 (the counter itself wraps at 256, a multiple of 16).
 inline std::uint32_t tableGeneration(const TranspositionTable* table)
 {

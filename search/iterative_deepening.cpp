@@ -78,6 +78,8 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         clearPawnHashTable(thread->pawnHashTable);
         clearKingShelterCache(thread->kingShelterCache);
     }
+    // The evaluation's weights are options that may have changed since the last search.
+    if (thread->evaluationCache != nullptr) clearEvaluationCache(thread->evaluationCache);
     clearHistory(thread);
     std::fill(std::begin(thread->historyTried->counters), std::end(thread->historyTried->counters), 1);
     std::fill(std::begin(thread->historySuccess->counters), std::end(thread->historySuccess->counters), 1);

@@ -25,7 +25,8 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
     EvalInfo info;
     info.kingDangerPenalty[0] = info.kingDangerPenalty[1] = 0;
     if (!inCheck) {
-        standPat = evaluate(position, &info, thread->pawnHashTable, thread->kingShelterCache);
+        standPat = evaluateCached(position, &info, thread->pawnHashTable, thread->kingShelterCache,
+                                  thread->evaluationCache);
         record->staticEval = standPat;
         record->staticEvalValid = 1;
         if (standPat > alpha) {

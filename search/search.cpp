@@ -25,7 +25,8 @@ int cachedStaticEval(SearchThread* thread, int ply)
     PlyRecord& record = thread->plyRecords[ply];
     if (record.staticEvalValid) return record.staticEval;
     EvalInfo info;
-    record.staticEval = evaluate(&thread->position, &info, thread->pawnHashTable, thread->kingShelterCache);
+    record.staticEval = evaluateCached(&thread->position, &info, thread->pawnHashTable, thread->kingShelterCache,
+                                       thread->evaluationCache);
     record.staticEvalValid = 1;
     return record.staticEval;
 }

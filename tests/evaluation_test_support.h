@@ -40,18 +40,20 @@ inline std::string fenOf(const Position& pos)
     return fen;
 }
 
-// A private, cleared pair of evaluation caches.
+// A private, cleared set of evaluation caches, used the way the search uses them.
 struct Caches {
     std::unique_ptr<PawnHashTable> pawns = std::make_unique<PawnHashTable>();
     std::unique_ptr<KingShelterCache> shelter = std::make_unique<KingShelterCache>();
+    std::unique_ptr<EvaluationCache> whole = std::make_unique<EvaluationCache>();
     Caches()
     {
         clearPawnHashTable(pawns.get());
         clearKingShelterCache(shelter.get());
+        clearEvaluationCache(whole.get());
     }
     int evaluate(const Position& pos, EvalInfo* info)
     {
-        return ::evaluate(&pos, info, pawns.get(), shelter.get());
+        return evaluateCached(&pos, info, pawns.get(), shelter.get(), whole.get());
     }
     int evaluate(const Position& pos)
     {

@@ -93,7 +93,7 @@ TEST(EvaluationSymmetry, FileMirrorGivesTheSameScoreWithoutCastlingRights)
     EXPECT_GT(compared, 3000);
 }
 
-TEST(EvaluationCaches, DisablingBothCachesChangesNoScore)
+TEST(EvaluationCaches, DisablingTheCachesChangesNoScore)
 {
     Caches caches;
     const auto& positions = randomPositions();

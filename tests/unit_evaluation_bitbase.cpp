@@ -281,6 +281,7 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
             if (pos.enPassantSquare != D3 || !isLegalPosition(pos)) continue;
             Position plain = pos;
             plain.enPassantSquare = NO_SQUARE;
+            recalculatePosition(&plain);  // its hash key without the square
             if (kpkProbe(&plain) != 0) continue;
             ++drawn;
             EvalInfo info;
