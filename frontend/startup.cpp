@@ -10,7 +10,7 @@
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "tablebase/tablebase.h"
+#include "tablebase/registry.h"
 
 int historyPieceBase[16];
 

@@ -9,7 +9,8 @@
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
-#include "tablebase/tablebase.h"
+#include "tablebase/block_cache.h"
+#include "tablebase/file_discovery.h"
 
 int valuePawnOpening = 88;
 int valuePawnEndgame = 112;

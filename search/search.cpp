@@ -12,7 +12,8 @@
 #include "search/hash.h"
 #include "search/pruning.h"
 #include "search/time_allocation.h"
-#include "tablebase/tablebase.h"
+#include "tablebase/file_discovery.h"
+#include "tablebase/probe.h"
 
 void initializeSearch()
 {

@@ -121,21 +121,46 @@ inline int symmetric(int s, int symmetry)
     return s;
 }
 
-// Squares packed in a fixed order, each group sorted: equal for equal positions.
-inline std::uint64_t packedKey(const TablePosition& p, const Material& m)
+// The images of every square under the eight symmetries.
+struct SymmetryMaps {
+    int square[8][64];
+    SymmetryMaps()
+    {
+        for (int symmetry = 0; symmetry < 8; ++symmetry)
+            for (int s = 0; s < 64; ++s) square[symmetry][s] = symmetric(s, symmetry);
+    }
+};
+inline const SymmetryMaps symmetryMaps;
+
+// Squares through a map, packed in a fixed order with each group sorted:
+// equal for equal positions.
+inline std::uint64_t packedKey(const TablePosition& p, const Material& m, const int* map)
 {
-    std::uint64_t key = std::uint64_t(p.ep == TB_NO_EP ? 64 : p.ep);
+    std::uint64_t key = std::uint64_t(p.ep == TB_NO_EP ? 64 : map[p.ep]);
     for (int c = 0; c < 2; ++c) {
-        key = key * 64 + std::uint64_t(p.king[c]);
+        key = key * 64 + std::uint64_t(map[p.king[c]]);
         for (int k = 1; k <= 5; ++k) {
-            int sorted[3];
             const int n = m.count[c][k];
-            std::copy(p.men[c][k], p.men[c][k] + n, sorted);
-            std::sort(sorted, sorted + n);
-            for (int j = 0; j < n; ++j) key = key * 64 + std::uint64_t(sorted[j]);
+            if (n == 0) continue;
+            int a = map[p.men[c][k][0]];
+            int b = n > 1 ? map[p.men[c][k][1]] : 0;
+            int d = n > 2 ? map[p.men[c][k][2]] : 0;
+            if (n > 1 && b < a) std::swap(a, b);
+            if (n > 2) {
+                if (d < b) std::swap(b, d);
+                if (b < a) std::swap(a, b);
+            }
+            key = key * 64 + std::uint64_t(a);
+            if (n > 1) key = key * 64 + std::uint64_t(b);
+            if (n > 2) key = key * 64 + std::uint64_t(d);
         }
     }
     return key;
+}
+
+inline std::uint64_t packedKey(const TablePosition& p, const Material& m)
+{
+    return packedKey(p, m, symmetryMaps.square[0]);
 }
 
 // The smallest key among the position's images under the table's symmetries
@@ -144,10 +169,8 @@ inline std::uint64_t canonicalKey(const TablePosition& p, const Material& m)
 {
     std::uint64_t best = ~std::uint64_t(0);
     const int images = m.pawns() ? 2 : 8;
-    for (int symmetry = 0; symmetry < images; ++symmetry) {
-        const std::uint64_t key = packedKey(mapped(p, m, [&](int s) { return symmetric(s, symmetry); }), m);
-        best = std::min(best, key);
-    }
+    for (int symmetry = 0; symmetry < images; ++symmetry)
+        best = std::min(best, packedKey(p, m, symmetryMaps.square[symmetry]));
     return best;
 }
 
