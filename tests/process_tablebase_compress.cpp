@@ -30,8 +30,9 @@ tbtest::Bytes readBytes(const std::string& path)
 TEST(TablebaseCompressTool, GeneratedTablesReadBackExactly)
 {
     const std::string dir = makeTestDirectory();
-    ASSERT_EQ(tablebase_test::generateTables(dir, {"krk", "kbnk"}).exitCode, 0);
-    for (const char* name : {"krk.nbw", "krk.nbb", "kbnk.nbw", "kbnk.nbb"}) {
+    // kbnk is compressed by the probe tests, which need it anyway.
+    ASSERT_EQ(tablebase_test::generateTables(dir, {"krk", "kqk", "kpk"}).exitCode, 0);
+    for (const char* name : {"krk.nbw", "krk.nbb", "kqk.nbw", "kqk.nbb", "kpk.nbw", "kpk.nbb"}) {
         const std::string in = dir + "/" + name;
         const std::string out = in + ".emd";
         const ProcessResult run = compressFile({in, out});
