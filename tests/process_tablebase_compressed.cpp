@@ -4,6 +4,7 @@
 // registration's messages, or fail single reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,6 +147,13 @@ TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
     const std::vector<int> krk = allValues(tableId("krk"));
     const std::vector<int> kbnk = allValues(tableId("kbnk"));
     const std::vector<int> probes = krkProbes();
+    // The files answer: every position of the generator's count has a value.
+    const auto known = [](const std::vector<int>& v) {
+        return std::count_if(v.begin(), v.end(), [](int x) { return x != TB_VALUE_UNKNOWN; });
+    };
+    EXPECT_EQ(known(krk), 22400 + 28644);
+    EXPECT_EQ(known(kbnk), 1391681 + 1747284);
+    EXPECT_GT(std::count_if(probes.begin(), probes.end(), [](int x) { return x != TB_NO_SCORE && x != 0; }), 10000);
 
     ASSERT_EQ(loadTablebases(t.compressed.c_str()), 0);
     EXPECT_NE(sharedDecodeState, nullptr);
