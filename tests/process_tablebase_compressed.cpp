@@ -259,15 +259,15 @@ TEST(TablebaseCompressedProbe, BlockSizeAndEntryCountAreChecked)
     ASSERT_FALSE(t.plain.empty());
     // A well-formed file of 4 KB blocks, and one of 6 entries too few.
     std::string plain = readTextFile(t.plain + "/krk.nbw");
-    tbtest::ImageSpec spec;
-    spec.log2BlockSize = 12;
+    tbtest::ImageLayout layout;
+    layout.log2BlockSize = 12;
     std::uint8_t lengths[BLOCK_SYMBOLS] = {};
-    spec.codeLengths = tbtest::codeLengthStream(lengths);
-    spec.compressedLengths = {1};
-    spec.blocks = {tbtest::Bytes{0}};
-    spec.lastBlockSize = 100;
+    layout.codeLengths = tbtest::codeLengthStream(lengths);
+    layout.compressedLengths = {1};
+    layout.blocks = {tbtest::Bytes{0}};
+    layout.lastBlockSize = 100;
     const std::string dir = makeTestDirectory();
-    ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::buildImage(spec)));
+    ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::buildImage(layout)));
     ProcessOptions options;
     options.arguments = {"-e", dir};
     options.input = "quit\n";

@@ -37,7 +37,7 @@ inline void appendBits(std::string& text, std::uint32_t value, int count)
 
 // A file image with every field given by hand; the checksum is made right
 // unless the test spoils it afterwards.
-struct ImageSpec {
+struct ImageLayout {
     int log2BlockSize = 13;
     std::vector<int> compressedLengths;  // one per block; 2^c is written as 0
     int lastBlockSize = 0;               // 2^c is written as 0
@@ -52,19 +52,19 @@ inline void fixChecksum(Bytes& image)
     writeBigEndian32(image.data() + h - 4, tableChecksum(image.data(), int(h - 4)));
 }
 
-inline Bytes buildImage(const ImageSpec& spec)
+inline Bytes buildImage(const ImageLayout& layout)
 {
-    const int c = spec.log2BlockSize;
-    const std::int64_t n = std::int64_t(spec.compressedLengths.size());
+    const int c = layout.log2BlockSize;
+    const std::int64_t n = std::int64_t(layout.compressedLengths.size());
     BitWriter sizes;
     auto put = [&](int v) {
         if (c > 0) putBits(&sizes, std::uint32_t(v) & ((1u << c) - 1), c);
     };
-    for (int l : spec.compressedLengths) put(l);
-    put(spec.lastBlockSize);
-    for (int d : spec.distances) put(d);
+    for (int l : layout.compressedLengths) put(l);
+    put(layout.lastBlockSize);
+    for (int d : layout.distances) put(d);
     flushBits(&sizes);
-    const std::size_t h = std::size_t(sizeStreamOffset(n)) + sizes.bytes.size() + spec.codeLengths.size() + 4;
+    const std::size_t h = std::size_t(sizeStreamOffset(n)) + sizes.bytes.size() + layout.codeLengths.size() + 4;
     Bytes image(h, 0);
     std::memcpy(image.data(), COMPRESSED_BANNER, COMPRESSED_BANNER_SIZE);
     writeBigEndian32(image.data() + HEADER_SIZE_FIELD, std::uint32_t(h));
@@ -73,10 +73,10 @@ inline Bytes buildImage(const ImageSpec& spec)
     writeBigEndian32(image.data() + BLOCK_COUNT_FIELD, std::uint32_t(n));
     writeBigEndian32(image.data() + FORMAT_TAG_FIELD, COMPRESSED_FORMAT_TAG);
     std::memcpy(image.data() + sizeStreamOffset(n), sizes.bytes.data(), sizes.bytes.size());
-    std::memcpy(image.data() + sizeStreamOffset(n) + sizes.bytes.size(), spec.codeLengths.data(),
-                spec.codeLengths.size());
+    std::memcpy(image.data() + sizeStreamOffset(n) + sizes.bytes.size(), layout.codeLengths.data(),
+                layout.codeLengths.size());
     fixChecksum(image);
-    for (const Bytes& b : spec.blocks) image.insert(image.end(), b.begin(), b.end());
+    for (const Bytes& b : layout.blocks) image.insert(image.end(), b.begin(), b.end());
     return image;
 }
 

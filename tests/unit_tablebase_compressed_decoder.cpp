@@ -221,14 +221,14 @@ Bytes oneBlockFile(const std::string& bits, int size, Bytes* blockBytes = nullpt
 {
     std::uint8_t lengths[BLOCK_SYMBOLS] = {};
     for (int s : codeSymbols) lengths[s] = 3;
-    ImageSpec spec;
-    spec.distances[0] = 1;
-    spec.distances[1] = 2;
-    spec.codeLengths = codeLengthStream(lengths);
-    spec.blocks.push_back(blockBytes ? *blockBytes : bitString(bits));
-    spec.compressedLengths.push_back(int(spec.blocks[0].size()));
-    spec.lastBlockSize = size;
-    return buildImage(spec);
+    ImageLayout layout;
+    layout.distances[0] = 1;
+    layout.distances[1] = 2;
+    layout.codeLengths = codeLengthStream(lengths);
+    layout.blocks.push_back(blockBytes ? *blockBytes : bitString(bits));
+    layout.compressedLengths.push_back(int(layout.blocks[0].size()));
+    layout.lastBlockSize = size;
+    return buildImage(layout);
 }
 
 // Loads the single block into a buffer of the size and the spare bytes.
@@ -336,12 +336,12 @@ TEST(TablebaseDecoder, WithoutAnyCodeABlockIsZeros)
 {
     // All 1024 lengths 0 (the stream's first bit 1): every symbol is the
     // literal 0, taking no bits.
-    ImageSpec spec;
-    spec.codeLengths = bitString("1");
-    spec.blocks.push_back(Bytes{0x5A});
-    spec.compressedLengths = {1};
-    spec.lastBlockSize = 0;  // 8192
-    const ReadBack back = readImage(buildImage(spec));
+    ImageLayout layout;
+    layout.codeLengths = bitString("1");
+    layout.blocks.push_back(Bytes{0x5A});
+    layout.compressedLengths = {1};
+    layout.lastBlockSize = 0;  // 8192
+    const ReadBack back = readImage(buildImage(layout));
     ASSERT_EQ(back.code, 0);
     EXPECT_EQ(back.data, Bytes(DECODE_BLOCK_SIZE, 0));
 }
@@ -350,12 +350,12 @@ TEST(TablebaseDecoder, SingleSymbolCodeTakesNoBits)
 {
     std::uint8_t lengths[BLOCK_SYMBOLS] = {};
     lengths['Q'] = 1;
-    ImageSpec spec;
-    spec.codeLengths = codeLengthStream(lengths);
-    spec.blocks.push_back(Bytes{0xFF});
-    spec.compressedLengths = {1};
-    spec.lastBlockSize = 300;
-    const ReadBack back = readImage(buildImage(spec));
+    ImageLayout layout;
+    layout.codeLengths = codeLengthStream(lengths);
+    layout.blocks.push_back(Bytes{0xFF});
+    layout.compressedLengths = {1};
+    layout.lastBlockSize = 300;
+    const ReadBack back = readImage(buildImage(layout));
     ASSERT_EQ(back.code, 0);
     EXPECT_EQ(back.data, Bytes(300, 'Q'));
 }

@@ -24,20 +24,20 @@ std::uint32_t bitwiseCrc32(const std::uint8_t* data, std::size_t n, std::uint32_
 
 // A small valid file: blocks of four bytes (c = 2), each two literals of a
 // two-symbol code, twice.
-ImageSpec smallSpec(int blocks)
+ImageLayout smallLayout(int blocks)
 {
     std::uint8_t lengths[BLOCK_SYMBOLS] = {};
     lengths['x'] = 1;
     lengths['y'] = 1;
-    ImageSpec spec;
-    spec.codeLengths = codeLengthStream(lengths);
+    ImageLayout layout;
+    layout.codeLengths = codeLengthStream(lengths);
     for (int i = 0; i < blocks; ++i) {
-        spec.blocks.push_back(bitString("0101 0000"));  // x y x y
-        spec.compressedLengths.push_back(1);
+        layout.blocks.push_back(bitString("0101 0000"));  // x y x y
+        layout.compressedLengths.push_back(1);
     }
-    spec.log2BlockSize = 2;
-    spec.lastBlockSize = 0;  // 4
-    return spec;
+    layout.log2BlockSize = 2;
+    layout.lastBlockSize = 0;  // 4
+    return layout;
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST(TablebaseCompressedFile, BannerIsOneFixedSixtyFourByteText)
 
 TEST(TablebaseCompressedFile, HeaderDefectsGiveTheirCodes)
 {
-    const Bytes good = buildImage(smallSpec(1));
+    const Bytes good = buildImage(smallLayout(1));
     CompressedTable* table = nullptr;
     ASSERT_EQ(openImage(good, &table), 0);
     std::free(table);
@@ -156,10 +156,10 @@ TEST(TablebaseCompressedFile, CodeLengthStreamDefects)
         {"stream too short", bitString("0 0 00011 001"), decodeError(CHECK_CODE_LENGTHS, DECODE_BROKEN)},
     };
     for (const Case& c : cases) {
-        ImageSpec spec = smallSpec(1);
-        spec.codeLengths = c.stream;
+        ImageLayout layout = smallLayout(1);
+        layout.codeLengths = c.stream;
         CompressedTable* table = nullptr;
-        EXPECT_EQ(openImage(buildImage(spec), &table), c.expected) << c.what;
+        EXPECT_EQ(openImage(buildImage(layout), &table), c.expected) << c.what;
         EXPECT_EQ(table, nullptr);
     }
 }
@@ -183,12 +183,12 @@ TEST(TablebaseCompressedFile, BlockOffsetsFollowTheLengths)
     cases.push_back({13, std::vector<int>(17, 8192)});
     cases.push_back({16, std::vector<int>(20, 65536)});
     for (const Case& c : cases) {
-        ImageSpec spec = smallSpec(0);
-        spec.log2BlockSize = c.log2;
-        spec.compressedLengths = c.lengths;
-        spec.lastBlockSize = 7;
+        ImageLayout layout = smallLayout(0);
+        layout.log2BlockSize = c.log2;
+        layout.compressedLengths = c.lengths;
+        layout.lastBlockSize = 7;
         CompressedTable* table = nullptr;
-        const Bytes image = buildImage(spec);  // the blocks are not needed to open it
+        const Bytes image = buildImage(layout);  // the blocks are not needed to open it
         ASSERT_EQ(openImage(image, &table), 0) << c.lengths.size();
         const std::int64_t h = readBigEndian32(image.data() + HEADER_SIZE_FIELD);
         EXPECT_EQ(table->blockCount, int(c.lengths.size()));
@@ -210,15 +210,15 @@ TEST(TablebaseCompressedFile, BlockOffsetsFollowTheLengths)
 TEST(TablebaseCompressedFile, OffsetsMustStayBelowTwoGigabytes)
 {
     // 32,768 blocks of 65,536 bytes end at 2^31 + H.
-    ImageSpec spec = smallSpec(0);
-    spec.log2BlockSize = 16;
-    spec.compressedLengths.assign(32768, 65536);
+    ImageLayout layout = smallLayout(0);
+    layout.log2BlockSize = 16;
+    layout.compressedLengths.assign(32768, 65536);
     CompressedTable* table = nullptr;
-    EXPECT_EQ(openImage(buildImage(spec), &table), decodeError(CHECK_LAYOUT, DECODE_BROKEN));
+    EXPECT_EQ(openImage(buildImage(layout), &table), decodeError(CHECK_LAYOUT, DECODE_BROKEN));
     EXPECT_EQ(table, nullptr);
-    spec.compressedLengths.resize(32000);
-    spec.compressedLengths.back() = 1;
-    const Bytes image = buildImage(spec);
+    layout.compressedLengths.resize(32000);
+    layout.compressedLengths.back() = 1;
+    const Bytes image = buildImage(layout);
     ASSERT_EQ(openImage(image, &table), 0);
     EXPECT_EQ(std::int64_t(blockOffset(table, 32000)), std::int64_t(31999) * 65536 + 1 + std::int64_t(image.size()));
     std::free(table);
@@ -228,16 +228,16 @@ TEST(TablebaseCompressedFile, BlockReadChecks)
 {
     // The block is larger than the input buffer (c = 14, last block 100
     // bytes long but 9,000 compressed), is cut short, or lies past the file.
-    ImageSpec spec = smallSpec(1);
-    spec.log2BlockSize = 14;
-    spec.compressedLengths = {9000};
-    spec.lastBlockSize = 100;
-    EXPECT_EQ(readImage(buildImage(spec)).code, decodeError(CHECK_COMPRESSED_LENGTH, DECODE_BROKEN));
-    spec.lastBlockSize = 0;  // 16,384 bytes: more than the state's buffer
-    EXPECT_EQ(readImage(buildImage(spec)).code, decodeError(CHECK_BLOCK_CAPACITY, DECODE_BAD_PARAMETER));
+    ImageLayout layout = smallLayout(1);
+    layout.log2BlockSize = 14;
+    layout.compressedLengths = {9000};
+    layout.lastBlockSize = 100;
+    EXPECT_EQ(readImage(buildImage(layout)).code, decodeError(CHECK_COMPRESSED_LENGTH, DECODE_BROKEN));
+    layout.lastBlockSize = 0;  // 16,384 bytes: more than the state's buffer
+    EXPECT_EQ(readImage(buildImage(layout)).code, decodeError(CHECK_BLOCK_CAPACITY, DECODE_BAD_PARAMETER));
 
-    spec = smallSpec(3);
-    Bytes image = buildImage(spec);
+    layout = smallLayout(3);
+    Bytes image = buildImage(layout);
     ReadBack back = readImage(image);
     ASSERT_EQ(back.code, 0);
     EXPECT_EQ(back.data, Bytes({'x', 'y', 'x', 'y', 'x', 'y', 'x', 'y', 'x', 'y', 'x', 'y'}));
