@@ -184,8 +184,7 @@ TEST(TablebaseDecoder, LongFormRepeatCountsRunOnWithoutGap)
     // One zero more than the lengths hold: the run passes the last length.
     EXPECT_EQ(readLongForm(longFormPrefix() + "10 00" "11 01" "0 11 110011101", lengths),
               broken(CHECK_REPEAT_RUN));
-    // A single length (code A symbol 32 repeat count with e = 9 is 2^9 + 33 at
-    // least; the whole table in one run: 1024 = 512 + 479 + 33).
+    // All 1024 lengths in one run of zeros: 2^9 + 479 + 33.
     EXPECT_EQ(readLongForm(longFormPrefix() + "0 11 111011111", lengths), 0);
     EXPECT_EQ(lengths, std::vector<std::uint8_t>(BLOCK_SYMBOLS, 0));
 }
