@@ -17,6 +17,10 @@ CacheSlot* lruHead = nullptr;
 CacheSlot* lruTail = nullptr;
 CacheSlot* freeSlots = nullptr;
 
+// The valid-byte count shares the word of the side, so a slot header stays
+// 56 bytes (32 on i386) and 4 MB hold 506 slots (507).
+static_assert(sizeof(CacheSlot) == (sizeof(void*) == 8 ? 56 : 32));
+
 namespace {
 
 constexpr std::uint64_t SLOT_BYTES = sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE;

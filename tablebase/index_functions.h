@@ -34,7 +34,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
         const std::int32_t* mover = sides[Side];
         const std::int32_t* other = sides[1 - Side];
 
-        // Step 1: bring the mover's king to files a-d (and into the a1-d1-d4
+        // Bring the mover's king to files a-d (and into the a1-d1-d4
         // triangle on pawnless boards).
         int mask;
         const std::int32_t* map = IDENTITY_SQUARES.data();
@@ -45,18 +45,19 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             const int k1 = mover[PIECE_SLOT_KING] ^ mask, k2 = other[PIECE_SLOT_KING] ^ mask;
             if (!(IN_TRIANGLE[k1] && (OFF_DIAGONAL[k1] || ON_OR_BELOW_DIAGONAL[k2]))) map = DIAGONAL_MIRROR.data();
         }
-        auto norm = [&](int s) { return map[s ^ mask]; };
+        auto norm = [&](int s) {
+            if constexpr (L.pawns) return s ^ mask;
+            else return map[s ^ mask];
+        };
         const int k1 = norm(mover[PIECE_SLOT_KING]);
         const int k2 = norm(other[PIECE_SLOT_KING]);
 
-        // Both sides' men by group, normalised.
-        int squares[2][6][3] = {};
-        for (int c = 0; c < 2; ++c)
-            for (int k = 1; k <= 5; ++k)
-                for (int j = 0; j < L.count[c][k]; ++j) squares[c][k][j] = norm(sides[c][slotOfKind(k) + j]);
-
-        constexpr int moverPawns = L.count[Side][PLACE_PAWN];
-        constexpr int otherPawns = L.count[1 - Side][PLACE_PAWN];
+        // Both sides' men by colour, kind and place in the group, normalised.
+        int squares[2][6][3];
+        unrolled<L.allCount>([&](auto i) {
+            constexpr ManRef r = L.all[i];
+            squares[r.colour][r.kind][r.index] = norm(sides[r.colour][slotOfKind(r.kind) + r.index]);
+        });
 
         if constexpr (L.enPassant) {
             if (epSquare != TB_NO_EP) {
@@ -66,46 +67,53 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             (void)epSquare;
         }
 
-        // Step 2: the leading number.
+        // The leading number.
         UINT64 entry;
         if constexpr (L.lead.count > 0) {
-            int men[3] = {0, 0, 0};
-            int n = 0;
-            for (int k = 5; k >= 1; --k)
-                for (int j = 0; j < L.count[L.leadColour][k]; ++j)
-                    if (!L.leadIsOtherPawns || k == PLACE_PAWN) men[n++] = squares[L.leadColour][k][j];
+            int men[3];
+            unrolled<L.lead.count>([&](auto i) {
+                constexpr ManRef r = L.leadMen[i];
+                men[i] = squares[r.colour][r.kind][r.index];
+            });
             entry = enumerateMen<L.board, L.leadFlipped, L.lead>(k1, men, k2);
         } else {
             entry = UINT64(KING_PAIRS_462[k1][k2]);
         }
 
-        // Step 3: the other side's digits. Placed men: both kings, all the
-        // mover's men, all the other side's pawns, earlier piece groups.
-        int placed[10] = {k1, k2};
-        int placedCount = 2;
-        for (int k = 1; k <= 5; ++k)
-            for (int j = 0; j < L.count[Side][k]; ++j) placed[placedCount++] = squares[Side][k][j];
-        for (int j = 0; j < otherPawns; ++j) placed[placedCount++] = squares[1 - Side][PLACE_PAWN][j];
-
+        // The other side's digits. A pawn counts the mover's pawns
+        // below it; a piece counts both kings, all the mover's men, all the
+        // other side's pawns and the piece groups placed before its own.
         std::uint32_t digit[4] = {0, 0, 0, 0};
-        for (int i = 0; i < L.digitCount; ++i) {
-            const int d = L.placeOrder[i];
-            const Group g = L.digit[d];
+        unrolled<L.digitCount>([&](auto i) {
+            constexpr int d = L.placeOrder[i];
+            constexpr Group g = L.digit[d];
             int values[3] = {0, 0, 0};
-            for (int j = 0; j < g.count; ++j) {
+            unrolled<g.count>([&](auto j) {
                 const int s = squares[g.colour][g.kind][j];
-                if (g.kind == PLACE_PAWN)
-                    values[j] = s - 8 - countBelow(s, squares[Side][PLACE_PAWN], moverPawns);
-                else
-                    values[j] = s - countBelow(s, placed, placedCount);
-            }
+                int below = 0;
+                if constexpr (g.kind == PLACE_PAWN) {
+                    unrolled<L.count[Side][PLACE_PAWN]>(
+                        [&](auto q) { below += squares[Side][PLACE_PAWN][q] < s ? 1 : 0; });
+                    values[j] = s - 8 - below;
+                } else {
+                    below = (k1 < s ? 1 : 0) + (k2 < s ? 1 : 0);
+                    unrolled<L.basePlacedCount>([&](auto b) {
+                        constexpr ManRef r = L.basePlaced[b];
+                        below += squares[r.colour][r.kind][r.index] < s ? 1 : 0;
+                    });
+                    unrolled<i>([&](auto e) {
+                        constexpr Group h = L.digit[L.placeOrder[e]];
+                        if constexpr (h.kind != PLACE_PAWN)
+                            unrolled<h.count>([&](auto q) { below += squares[h.colour][h.kind][q] < s ? 1 : 0; });
+                    });
+                    values[j] = s - below;
+                }
+            });
             digit[d] = groupValue(values, g.count);
-            if (g.kind != PLACE_PAWN)
-                for (int j = 0; j < g.count; ++j) placed[placedCount++] = squares[g.colour][g.kind][j];
-        }
+        });
 
-        // Step 4: mixed radix, most significant first.
-        for (int i = 0; i < L.digitCount; ++i) entry = entry * UINT64(L.digitRange[i]) + digit[i];
+        // Mixed radix, most significant first.
+        unrolled<L.digitCount>([&](auto i) { entry = entry * UINT64(L.digitRange[i]) + digit[i]; });
         return entry;
     }
 }

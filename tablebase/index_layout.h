@@ -6,6 +6,8 @@
 // order, and the en-passant region. Constant for each table side; the index
 // functions evaluate it at compile time, range checks at run time.
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "tablebase/index_enumerators.h"
 #include "tablebase/index_tables.h"
@@ -37,6 +39,23 @@ constexpr std::int64_t choose(std::int64_t n, int k)
     return r;
 }
 
+// Runs f(0) .. f(N - 1) with each index a compile-time constant, so that
+// the layout's lists unfold into straight-line code.
+template <int N, typename F>
+inline void unrolled(F&& f)
+{
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        (f(std::integral_constant<int, I>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+
+// One man: colour, kind and place within its group.
+struct ManRef {
+    int colour = 0;
+    int kind = 0;
+    int index = 0;
+};
+
 // One group of like men: its kind, size and colour.
 struct Group {
     int kind = 0;
@@ -54,11 +73,19 @@ struct Layout {
     int board = 462;
     int mover = 0;
 
+    // Every man of both sides.
+    int allCount = 0;
+    ManRef all[8];
+
     // The leading number: an enumerator of these men, or the pair alone.
+    // A bare black king leads with White's pawns as free pawns, flipped.
     KindGroup lead{0, {0, 0, 0}};
-    int leadColour = 0;
+    ManRef leadMen[3];
     bool leadFlipped = false;
-    bool leadIsOtherPawns = false;  // White's pawns as free pawns (the mover has no men)
+    // Placed for every piece digit besides the kings: the mover's men and
+    // the other side's pawns.
+    int basePlacedCount = 0;
+    ManRef basePlaced[6];
 
     // The other side's digits, most significant first, and the order in
     // which their piece groups are placed.
@@ -101,23 +128,34 @@ constexpr Layout makeLayout(const char* signature, int side)
     for (int k = 1; k <= 5; ++k) sameHalves = sameHalves && l.count[0][k] == l.count[1][k];
     l.mirroredMember = side == 1 && l.pawns && sameHalves && l.men[0] == 2;
 
-    // Step 2: who leads.
+    for (int c = 0; c < 2; ++c)
+        for (int k = 1; k <= 5; ++k)
+            for (int j = 0; j < l.count[c][k]; ++j) l.all[l.allCount++] = ManRef{c, k, j};
+
+    // Who leads.
     bool otherPawnsLead = false;
     if (l.men[side] > 0) {
-        l.leadColour = side;
         for (int k = 5; k >= 1; --k)
-            for (int j = 0; j < l.count[side][k]; ++j) l.lead.kinds[l.lead.count++] = k;
+            for (int j = 0; j < l.count[side][k]; ++j) {
+                l.leadMen[l.lead.count] = ManRef{side, k, j};
+                l.lead.kinds[l.lead.count++] = k;
+            }
         l.leadFlipped = side == 1 && l.count[side][PLACE_PAWN] > 0;
     } else if (l.pawns) {
         // Black to move with a bare king: White's pawns as free pawns.
-        l.leadColour = 0;
-        l.leadIsOtherPawns = true;
         otherPawnsLead = true;
-        for (int j = 0; j < l.count[0][PLACE_PAWN]; ++j) l.lead.kinds[l.lead.count++] = PLACE_PAWN_FREE;
+        for (int j = 0; j < l.count[0][PLACE_PAWN]; ++j) {
+            l.leadMen[l.lead.count] = ManRef{0, PLACE_PAWN, j};
+            l.lead.kinds[l.lead.count++] = PLACE_PAWN_FREE;
+        }
         l.leadFlipped = true;
     }
+    for (int k = 1; k <= 5; ++k)
+        for (int j = 0; j < l.count[side][k]; ++j) l.basePlaced[l.basePlacedCount++] = ManRef{side, k, j};
+    for (int j = 0; j < l.count[other][PLACE_PAWN]; ++j)
+        l.basePlaced[l.basePlacedCount++] = ManRef{other, PLACE_PAWN, j};
 
-    // Step 3: the other side's groups in significance order.
+    // The other side's groups in significance order.
     const bool pawnsFirst = l.pawns && l.men[0] == 2 && l.men[1] == 2;
     for (int i = 0; i < 5; ++i) {
         const int k = pawnsFirst ? 1 + i : 5 - i;

@@ -172,19 +172,6 @@ void buildIndexTables()
     }
 }
 
-const std::int64_t* pieceBases(int board, int count, const int* kinds)
-{
-    const bool wide = board == 1806;
-    switch (count) {
-    case 1: return wide ? onePieceBases1806[kinds[0]] : onePieceBases462[kinds[0]];
-    case 2: return wide ? twoPieceBases1806[kinds[0]][kinds[1]] : twoPieceBases462[kinds[0]][kinds[1]];
-    case 3:
-        return wide ? threePieceBases1806[kinds[0]][kinds[1]][kinds[2]]
-                    : threePieceBases462[kinds[0]][kinds[1]][kinds[2]];
-    default: return nullptr;
-    }
-}
-
 std::int64_t pieceTotal(int board, int count, const int* kinds)
 {
     const bool wide = board == 1806;

@@ -164,9 +164,8 @@ void buildTwoPieceBases(std::int64_t* base, const index_tables_detail::KingPairT
 void buildThreePieceBases(std::int64_t* base, const index_tables_detail::KingPairTable& pairs, int kindX, int kindY,
                           int kindZ, std::int64_t* total);
 
-// The base table and total of a kind group on a board (1806 or 462); null
-// and 0 for a group that has no table on that board.
-const std::int64_t* pieceBases(int board, int count, const int* kinds);
+// The total of a kind group on a board (1806 or 462): the pair count for no
+// men, 0 for a group that has no table on that board.
 std::int64_t pieceTotal(int board, int count, const int* kinds);
 
 #endif

@@ -23,68 +23,12 @@
 
 namespace {
 
-using tablebase_test::entryOf;
+using tablebase_test::fromFen;
+using tablebase_test::mateSearchScore;
 using tablebase_test::scoreAfterMove;
-using tablebase_test::scoreOfByte;
 using tablebase_test::signatureOf;
+using tablebase_test::TableSet;
 using tablebase_test::tableId;
-
-// Generated files by signature, both sides.
-struct TableSet {
-    std::string directory;
-    std::map<std::string, std::vector<std::int8_t>> sides[2];
-
-    bool load(const std::string& signature)
-    {
-        for (int side = 0; side < 2; ++side) {
-            sides[side][signature] =
-                tablebase_test::readTableFile(directory + "/" + signature + (side == 0 ? ".nbw" : ".nbb"));
-            if (sides[side][signature].empty()) return false;
-        }
-        return true;
-    }
-
-    // The score of a legal position for its side to move: a draw for the
-    // endings without mating material, TB_NO_SCORE when the table is missing
-    // or the entry is outside it.
-    int score(const Position& pos) const
-    {
-        const std::string signature = signatureOf(pos);
-        if (signature == "kk" || signature == "kbk" || signature == "knk") return 0;
-        const auto found = sides[pos.activeColor].find(signature);
-        if (found == sides[pos.activeColor].end()) return TB_NO_SCORE;
-        const UINT64 entry = entryOf(pos, tableId(signature.c_str()));
-        if (entry >= found->second.size()) return TB_NO_SCORE;
-        return scoreOfByte(found->second[entry]);
-    }
-};
-
-Position fromFen(const char* fen)
-{
-    Position pos{};
-    EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
-    recalculatePosition(&pos);
-    return pos;
-}
-
-// A forced mate for the side to move found by the mate search within
-// mateIn moves: its score, or 0 when it finds none.
-int mateSearchScore(const Position& pos, int mateIn)
-{
-    char fen[FEN_BUFFER_SIZE];
-    writeFen(&pos, fen);
-    search_test::SearchSetup setup;
-    if (!setup.load(fen)) return TB_NO_SCORE;
-    setup.request->mode = SEARCH_MATE;
-    setup.request->mateIn = mateIn;
-    setNumberOfThreads(1);
-    startSearchThreads(setup.request.get());
-    waitForSearchThreads();
-    int best = 0;
-    const MovePicker& found = setup.request->found;
-    for (int i = 0; i < found.count; ++i) best = std::max(best, getMoveScore(found.moves[i]));
-    return best;
-}
 
 class TablebaseGenerator : public ::testing::Test {
 protected:
@@ -239,7 +183,7 @@ TEST_F(TablebaseGenerator, KingBishopAndKnightMateInThirtyThree)
 {
     if (!perft::fastBuild) GTEST_SKIP() << "the four-man table is made in optimised builds only";
     generate({"kbnk"});
-    EXPECT_LT(seconds, 60.0);
+    EXPECT_LT(seconds, 120.0);  // about 12 s on x86-64, 28 s on i386
     for (int side = 0; side < 2; ++side)
         EXPECT_EQ(std::int64_t(tables.sides[side]["kbnk"].size()), tablebaseDescriptors[tableId("kbnk")].entryCount[side]);
     const Longest longest = checkEveryEntry("kbnk", {WHITE_BISHOP, WHITE_KNIGHT});
@@ -263,24 +207,16 @@ TEST_F(TablebaseGenerator, DistancesAgreeWithTheMateSearch)
     const int longest = perft::fastBuild ? 8 : 2;
     int compared = 0;
     for (int tries = 0; tries < 200000 && compared < 24; ++tries) {
-        Position pos{};
-        const int wk = int(random() % 64), bk = int(random() % 64), piece = int(random() % 64);
-        if (squareDistance[wk][bk] <= 1 || piece == wk || piece == bk) continue;
-        pos.board[wk] = WHITE_KING;
-        pos.board[bk] = BLACK_KING;
-        pos.board[piece] = compared % 2 ? WHITE_ROOK : WHITE_QUEEN;
-        pos.activeColor = WHITE;
-        pos.enPassantSquare = NO_SQUARE;
-        pos.moveNumber = 1;
-        recalculatePosition(&pos);
-        if (!isLegalPosition(pos)) continue;
+        const Position pos = tablebase_test::randomPosition(random, {compared % 2 ? WHITE_ROOK : WHITE_QUEEN}, WHITE);
         const int stored = tables.score(pos);
         ASSERT_NE(stored, TB_NO_SCORE);
         const int moves = stored > 0 ? (MATE_SCORE + 1 - stored) / 2 : 0;
         if (moves == 0 || moves > longest) continue;
-        EXPECT_EQ(mateSearchScore(pos, moves), stored) << signatureOf(pos) << " " << wk << " " << bk << " " << piece;
+        char fen[FEN_BUFFER_SIZE];
+        writeFen(&pos, fen);
+        EXPECT_EQ(mateSearchScore(pos, moves), stored) << fen;
         if (moves > 1) {
-            EXPECT_EQ(mateSearchScore(pos, moves - 1), 0) << signatureOf(pos);
+            EXPECT_EQ(mateSearchScore(pos, moves - 1), 0) << fen;
         }
         ++compared;
     }
@@ -290,7 +226,7 @@ TEST_F(TablebaseGenerator, DistancesAgreeWithTheMateSearch)
 TEST_F(TablebaseGenerator, RefusesWhatItCannotMake)
 {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"kpkp"}, {"kqkq"}, {"kxk"}, {"kqqqkq"}, {}}) {
+         std::vector<std::vector<std::string>>{{"kpkp"}, {"kxk"}, {"kqqqkq"}, {"kqqkqq"}, {}}) {
         const ProcessResult r = tablebase_test::generateTables(tables.directory, arguments);
         EXPECT_EQ(r.exitCode, 2) << (arguments.empty() ? "no table" : arguments[0]);
         EXPECT_FALSE(r.err.empty());

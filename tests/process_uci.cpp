@@ -304,7 +304,7 @@ TEST_F(UciProcess, QuietCommands)
 TEST_F(UciProcess, SetoptionExamplesKeepTheEngineWorking)
 {
     // The clamping itself is checked in the unit tests; here the same values
-    // go through the pipe, and the tablebase stand-ins report in the log.
+    // go through the pipe, and the tablebase module reports in the log.
     EXPECT_TRUE(exchange(engine.pipe, {
                                           "setoption name Value Pawn Opening value 70",
                                           "setoption name Number Of Threads value 8",

@@ -3,17 +3,28 @@
 
 // Tablebase files made by tools/tablebase_generator for the tests: running
 // it into a directory, reading a file back, and a position's entry and value.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/bitboard.h"
 #include "corvina.h"
 #include "tablebase/descriptor.h"
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/position.h"
+#include "search/coordination.h"
+#include "tests/perft.h"
 #include "tests/process_runner.h"
+#include "tests/search_test_support.h"
 
 namespace tablebase_test {
 
@@ -89,6 +100,93 @@ constexpr int scoreOfByte(int byte)
 
 // The score of a move to a position of the given score, for the mover.
 constexpr int scoreAfterMove(int score) { return score > 0 ? 1 - score : score < 0 ? -score - 1 : 0; }
+
+// Generated files by signature, both sides.
+struct TableSet {
+    std::string directory;
+    std::map<std::string, std::vector<std::int8_t>> sides[2];
+
+    bool load(const std::string& signature)
+    {
+        for (int side = 0; side < 2; ++side) {
+            sides[side][signature] =
+                tablebase_test::readTableFile(directory + "/" + signature + (side == 0 ? ".nbw" : ".nbb"));
+            if (sides[side][signature].empty()) return false;
+        }
+        return true;
+    }
+
+    // The score of a legal position for its side to move: a draw for the
+    // endings without mating material, TB_NO_SCORE when the table is missing
+    // or the entry is outside it. Material that the tables hold with the
+    // colours exchanged is read from the mirrored position.
+    int score(const Position& pos) const
+    {
+        const std::string signature = signatureOf(pos);
+        if (signature == "kk" || signature == "kbk" || signature == "knk") return 0;
+        if (tableId(signature.c_str()) == 0) {
+            const Position mirrored = perft::mirrorPosition(pos);
+            return tableId(signatureOf(mirrored).c_str()) == 0 ? TB_NO_SCORE : score(mirrored);
+        }
+        const auto found = sides[pos.activeColor].find(signature);
+        if (found == sides[pos.activeColor].end()) return TB_NO_SCORE;
+        const UINT64 entry = entryOf(pos, tableId(signature.c_str()));
+        if (entry >= found->second.size()) return TB_NO_SCORE;
+        return scoreOfByte(found->second[entry]);
+    }
+};
+
+inline Position fromFen(const char* fen)
+{
+    Position pos{};
+    EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
+    recalculatePosition(&pos);
+    return pos;
+}
+
+// A forced mate for the side to move found by the mate search within
+// mateIn moves: its score, or 0 when it finds none.
+inline int mateSearchScore(const Position& pos, int mateIn)
+{
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(&pos, fen);
+    search_test::SearchSetup setup;
+    if (!setup.load(fen)) return TB_NO_SCORE;
+    setup.request->mode = SEARCH_MATE;
+    setup.request->mateIn = mateIn;
+    setNumberOfThreads(1);
+    startSearchThreads(setup.request.get());
+    waitForSearchThreads();
+    int best = 0;
+    const MovePicker& found = setup.request->found;
+    for (int i = 0; i < found.count; ++i) best = std::max(best, getMoveScore(found.moves[i]));
+    return best;
+}
+
+// A random legal placement of the kings and the given men with the side to
+// move; tries until one is legal.
+inline Position randomPosition(std::mt19937& random, const std::vector<Piece>& men, Color toMove)
+{
+    for (;;) {
+        Position pos{};
+        const Square whiteKing = Square(random() % 64), blackKing = Square(random() % 64);
+        if (squareDistance[whiteKing][blackKing] <= 1) continue;
+        pos.board[whiteKing] = WHITE_KING;
+        pos.board[blackKing] = BLACK_KING;
+        bool placed = true;
+        for (Piece man : men) {
+            const Square s = Square(random() % 64);
+            placed &= pos.board[s] == NO_PIECE && !(pieceType(man) == PAWN && (s < 8 || s >= 56));
+            if (placed) pos.board[s] = man;
+        }
+        if (!placed) continue;
+        pos.activeColor = toMove;
+        pos.enPassantSquare = NO_SQUARE;
+        pos.moveNumber = 1;
+        recalculatePosition(&pos);
+        if (isLegalPosition(pos)) return pos;
+    }
+}
 
 }  // namespace tablebase_test
 

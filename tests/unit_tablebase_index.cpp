@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -17,7 +18,10 @@
 #include "tablebase/index_enumerators.h"
 #include "tablebase/index_functions.h"
 #include "tablebase/index_tables.h"
+#include "tablebase/memory.h"
 #include "tablebase_index_support.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +182,24 @@ TEST_F(TablebaseIndexTest, SecondBuildChangesNothing)
     EXPECT_EQ(threePieceTotals1806[5][4][3], total);
 }
 
+TEST(TablebaseMemory, FailedAllocationEndsTheProgramWithItsMessage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator reports oversized requests itself";
+#else
+    void* block = allocTablebaseMemory(0);
+    EXPECT_NE(block, nullptr);
+    std::free(block);
+    // The message goes to standard output; the child sends it to the error stream for the check.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            allocTablebaseMemory(SIZE_MAX - 4096);
+        },
+        ::testing::ExitedWithCode(1), "\\*\\*\\* Cannot allocate [0-9]+ bytes of memory");
+#endif
+}
+
 // --- enumerators --------------------------------------------------------------
 
 TEST_F(TablebaseIndexTest, PawnEnumeratorStartsAtZero)
@@ -239,28 +261,89 @@ TEST_F(TablebaseIndexTest, OwnKingSquareIsSkippedNotCounted)
 
 // --- ranges and entry counts --------------------------------------------------
 
-struct RangeRow {
-    const char* signature;
-    int side;
-    std::int64_t range;
-};
-
-TEST_F(TablebaseIndexTest, WorkedRangesOfIndexFunctions)
+// The layout behind a side's numbering (the white member's for the
+// black member of a symmetric table with pawns).
+index_layout::Layout layoutOf(const char* signature, int side)
 {
-    const RangeRow rows[] = {
-        {"kpk", 0, 81664},         {"kpk", 1, 84012},          {"knk", 0, 26282},
-        {"knk", 1, 28644},         {"kbnk", 1, 1747284},       {"kqpk", 1, 5124732},
-        {"kbkp", 1, 4981504},      {"kqpkr", 0, 272015040},    {"kqpkr", 1, 304369920},
-        {"kppkq", 1, 113039136},   {"kqrkbb", 0, 2656136340},  {"kqrkbb", 1, 2796192900},
-        {"kqnkbp", 0, 16160366208}, {"krnkpp", 1, 6395615340}, {"kbbnkn", 1, 2837667540},
-        {"kbnnkn", 1, 2837667540}, {"kbbnkp", 1, 8817262080},  {"kqrbkq", 0, 5224923180},
-        {"kqrbkq", 1, 5535621900}, {"krk", 0, 27036},          {"kqk", 0, 25635},
-        // With the en-passant region.
-        {"kpkp", 0, 3838208 + 25284}, {"knpkp", 0, 218483307 + 1438472}, {"kppkp", 0, 83106866 + 1112496},
-        {"kbpkbp", 0, 4817128LL * 2773 + 84987000}, {"kqpkbp", 1, 4817128LL * 2773 + 84987000},
-        {"kppkpp", 0, 1869904485LL + 47837328},
+    const index_layout::Layout own = index_layout::makeLayout(signature, side);
+    return own.mirroredMember ? index_layout::makeLayout(signature, 0) : own;
+}
+
+std::int64_t leadTotalOf(const index_layout::Layout& l) { return pieceTotal(l.board, l.lead.count, l.lead.kinds); }
+
+TEST_F(TablebaseIndexTest, WorkedRowsOfIndexFunctions)
+{
+    struct Row {
+        const char* signature;
+        int side;
+        std::int64_t leadTotal;
+        std::vector<std::int64_t> digits;  // most significant first
+        std::int64_t range;
     };
-    for (const RangeRow& r : rows) EXPECT_EQ(indexRange(r.signature, r.side), r.range) << r.signature << " " << r.side;
+    const Row rows[] = {
+        {"kpk", 0, 81664, {}, 81664},
+        {"kpk", 1, 84012, {}, 84012},
+        {"knk", 0, 26282, {}, 26282},
+        {"knk", 1, 462, {62}, 28644},
+        {"kbnk", 1, 462, {62, 61}, 1747284},
+        {"kqpk", 1, 84012, {61}, 5124732},
+        {"kbkp", 1, 81664, {61}, 4981504},
+        {"kqpkr", 0, 4533584, {60}, 272015040},
+        {"kqpkr", 1, 105684, {60, 48}, 304369920},
+        {"kppkq", 1, 100212, {1128}, 113039136},
+        {"kqrkbb", 0, 1500642, {1770}, 2656136340},
+        {"kqrkbb", 1, 789885, {60, 59}, 2796192900},
+        {"kqnkbp", 0, 5706344, {48, 59}, 16160366208},
+        {"krnkpp", 1, 1806671, {60, 59}, 6395615340},
+        {"kbbnkn", 1, 26282, {1770, 61}, 2837667540},
+        {"kbnnkn", 1, 26282, {61, 1770}, 2837667540},
+        {"kbbnkp", 1, 81664, {1830, 59}, 8817262080},
+        {"kqrbkq", 0, 88558020, {59}, 5224923180},
+        {"kqrbkq", 1, 25635, {61, 60, 59}, 5535621900},
+        {"krk", 0, 27036, {}, 27036},
+        {"kqk", 0, 25635, {}, 25635},
+    };
+    for (const Row& r : rows) {
+        const index_layout::Layout l = layoutOf(r.signature, r.side);
+        EXPECT_EQ(leadTotalOf(l), r.leadTotal) << r.signature << " " << r.side;
+        ASSERT_EQ(size_t(l.digitCount), r.digits.size()) << r.signature << " " << r.side;
+        for (int d = 0; d < l.digitCount; ++d) EXPECT_EQ(l.digitRange[d], r.digits[size_t(d)]) << r.signature << " " << d;
+        EXPECT_EQ(indexRange(r.signature, r.side), r.range) << r.signature << " " << r.side;
+    }
+}
+
+TEST_F(TablebaseIndexTest, WorkedRowsOfEnPassantRegions)
+{
+    struct Row {
+        const char* signature;
+        int side;
+        std::int64_t regionStart;
+        std::int64_t leadTotal;
+        std::vector<std::int64_t> digits;
+        std::int64_t innerRange;
+        std::int64_t region;
+    };
+    const Row rows[] = {
+        {"kpkp", 0, 3838208, 1806, {}, 14, 25284},
+        {"knpkp", 0, 4648581LL * 47, 102748, {}, 14, 1438472},
+        {"kppkp", 0, 1806671LL * 46, 1806, {}, 14 * 44, 1112496},
+        {"kbpkbp", 0, 4817128LL * 2773, 106500, {57}, 14, 84987000},
+        {"kqpkbp", 1, 4817128LL * 2773, 106500, {57}, 14, 84987000},
+        {"kppkpp", 0, 1806671LL * 1035, 1806, {}, 14 * 44 * 43, 47837328},
+    };
+    for (const Row& r : rows) {
+        const index_layout::Layout l = layoutOf(r.signature, r.side);
+        ASSERT_TRUE(l.enPassant) << r.signature;
+        EXPECT_EQ(leadTotalOf(l) * l.digitProduct, r.regionStart) << r.signature;
+        EXPECT_EQ(pieceTotal(1806, l.epLead.count, l.epLead.kinds), r.leadTotal) << r.signature;
+        ASSERT_EQ(size_t(l.epDigitCount), r.digits.size()) << r.signature;
+        for (int d = 0; d < l.epDigitCount; ++d) EXPECT_EQ(l.epDigitRange[d], r.digits[size_t(d)]) << r.signature;
+        EXPECT_EQ(l.epInnerRange, r.innerRange) << r.signature;
+        EXPECT_EQ(indexRange(r.signature, r.side) - r.regionStart, r.region) << r.signature;
+    }
+    EXPECT_EQ(tableOf("kpkp").entryCount[0], 3838208 + 25284);
+    EXPECT_EQ(tableOf("kppkp").entryCount[0], 1806671LL * 46 + 1112496 - 1);
+    EXPECT_EQ(tableOf("kbpkbp").entryCount[0], 13442882944);
 }
 
 // The sides whose files end before the range does (the rest is positions

@@ -291,18 +291,22 @@ TEST_P(FiveMenLegality, SampledPositionsStayBelowTheEntryCountWithoutFalseSharin
         auto record = [&](UINT64 index, const TablePosition& p) { seen.push_back({index, tbtest::canonicalKey(p, m)}); };
         auto visit = [&](const TablePosition& p, Bitboard occupied) { visitLegal(s, p, occupied, record); };
 
-        // Mover's king first: the last pairs of the board, plain and rank-flipped.
+        // Mover's king first: the last pairs of the board, plain and rank-flipped,
+        // then random pairs until the side has seen enough legal positions
+        // (fewer in the 32-bit build, which pays for 64-bit square sets).
         std::vector<std::pair<int, int>> pairs;
         if (m.pawns()) {
             pairs = {{D8, H8}, {D1, H1}};
         } else {
             pairs = {{D4, H8}};
         }
-        while (pairs.size() < 10) {
-            const int k1 = int(random() % 64), k2 = int(random() % 64);
-            if (squareDistance[k1][k2] > 1) pairs.push_back({k1, k2});
-        }
-        for (const auto& [own, other] : pairs) {
+        const std::uint64_t enough = sizeof(void*) == 8 ? 1000000 : 300000;
+        for (size_t i = 0; i < 64 && (i < pairs.size() || s.positions < enough); ++i) {
+            while (i >= pairs.size()) {
+                const int k1 = int(random() % 64), k2 = int(random() % 64);
+                if (squareDistance[k1][k2] > 1) pairs.push_back({k1, k2});
+            }
+            const auto [own, other] = pairs[i];
             TablePosition p;
             p.king[side] = own;
             p.king[1 - side] = other;

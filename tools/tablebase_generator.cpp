@@ -3,8 +3,9 @@
 //
 //   tablebase_generator OUTDIR kqk krk kbnk kpk
 //
-// Any table of three or four men works whose two sides are not both pawns
-// (positions with an en-passant right are not solved). Entries are placed by
+// Any table of three or four men works except kpkp, whose positions with an
+// en-passant right the solver does not hold; a table whose one file serves
+// both sides to move (kqkq) gets only its .nbw file. Entries are placed by
 // the table's own index functions; an entry that no legal position reaches
 // holds 127, the code for "unknown". Prints per side the entry count and the
 // longest win and loss in moves.
@@ -158,13 +159,14 @@ int main(int argc, char** argv)
         const int id = findTable(signature);
         Material material;
         if (id == 0 || !materialOfSignature(signature, &material) ||
-            (tablebaseDescriptors[id].flags & (TB_TWO_BYTE | TB_SPLIT | TB_SYMMETRIC)) != 0) {
+            (tablebaseDescriptors[id].flags & (TB_TWO_BYTE | TB_SPLIT)) != 0) {
             std::fprintf(stderr, "%s: not a table this generator can make\n", signature);
             return 2;
         }
         const auto start = std::chrono::steady_clock::now();
         const Table& table = solve(material);
-        for (int side = 0; side < 2; ++side) {
+        const int sides = (tablebaseDescriptors[id].flags & TB_SYMMETRIC) ? 1 : 2;
+        for (int side = 0; side < sides; ++side) {
             std::vector<std::int8_t> image;
             SideSummary summary;
             if (!buildSide(id, side, table, &image, &summary)) return 1;
