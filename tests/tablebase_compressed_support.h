@@ -80,6 +80,27 @@ inline Bytes buildImage(const ImageLayout& layout)
     return image;
 }
 
+// A file that declares bytes of table data in 8 KB blocks of one compressed
+// byte each, without the blocks themselves: enough for registration, which
+// reads only the header.
+inline Bytes headerOnlyImage(std::int64_t bytes)
+{
+    ImageLayout layout;
+    const std::int64_t blocks = (bytes + 8191) / 8192;
+    layout.compressedLengths.assign(std::size_t(blocks), 1);
+    layout.lastBlockSize = int(bytes - (blocks - 1) * 8192);
+    layout.codeLengths = bitString("1");
+    return buildImage(layout);
+}
+
+inline bool writeImageFile(const std::string& path, const Bytes& image)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // The code-length stream of a set of 1024 lengths.
 inline Bytes codeLengthStream(const std::uint8_t* lengths)
 {
