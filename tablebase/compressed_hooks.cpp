@@ -1,52 +1,31 @@
-// Stand-ins until the compressed reader is built in: a compressed file that
-// opens is registered without reading its header, and reading a block of it
-// fails like a read error, which drops the file again.
+// What registration and the block cache ask of compressed files, answered by
+// the reader (tablebase/compressed_file.h) and the block decoder.
 #include "tablebase/compressed_hooks.h"
 
 #include <cstdlib>
 
-#include "tablebase/memory.h"
+#include "tablebase/block_decoder.h"
+#include "tablebase/compressed_file.h"
 
-struct CompressedTable {
-    int unused;
-};
-struct DecodeState {
-    int unused;
-};
-
-namespace {
-
-constexpr int STAND_IN_READ_ERROR = 2;  // kind "read error"
-constexpr int STAND_IN_BLOCK_SIZE = 8192;
-
-} // namespace
-
-bool compressedReaderPresent() { return false; }
-
-int openCompressedTable(CompressedTable** out, std::FILE*)
-{
-    *out = static_cast<CompressedTable*>(allocTablebaseMemory(sizeof(CompressedTable)));
-    return 0;
-}
+bool compressedReaderPresent() { return true; }
 
 void freeCompressedTable(CompressedTable* table) { std::free(table); }
 
-int compressedBlockSize(const CompressedTable*) { return STAND_IN_BLOCK_SIZE; }
+int compressedBlockSize(const CompressedTable* table) { return table->blockSize; }
 
-std::uint64_t compressedEntryCount(const CompressedTable*, int) { return 0; }
-
-int newDecodeState(DecodeState** out, int)
+// The blocks before the last are full; a two-byte table counts entries of
+// two bytes each.
+std::uint64_t compressedEntryCount(const CompressedTable* table, int entrySize)
 {
-    *out = static_cast<DecodeState*>(allocTablebaseMemory(sizeof(DecodeState)));
-    return 0;
+    const std::uint64_t fullBlocks = std::uint64_t(table->blockCount - 1);
+    const std::uint64_t blockSize = std::uint64_t(table->blockSize);
+    const std::uint64_t last = std::uint64_t(table->lastBlockSize);
+    if (entrySize == 2) {
+        return last / 2 + fullBlocks * (blockSize / 2);
+    }
+    return blockSize * fullBlocks + last;
 }
 
 void freeDecodeState(DecodeState* state) { std::free(state); }
 
-int initDecodeState(DecodeState*, int, std::uint8_t*) { return STAND_IN_READ_ERROR; }
-
-int loadCompressedBlock(DecodeState*, const CompressedTable*, std::FILE*, int) { return STAND_IN_READ_ERROR; }
-
-int loadedBlockSize(const DecodeState*) { return 0; }
-
-int expandBlock(DecodeState*, const CompressedTable*, int) { return STAND_IN_READ_ERROR; }
+int loadedBlockSize(const DecodeState* state) { return state->expectedSize; }

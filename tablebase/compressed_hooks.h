@@ -2,8 +2,8 @@
 #define CORVINA_TABLEBASE_COMPRESSED_HOOKS_H
 
 // What registration and the block cache need from the reader of compressed
-// (".emd") files. Everything here is answered by compressed_hooks.cpp; the
-// reader proper replaces that one file.
+// (".emd") files: the reader (compressed_file.h) and the block decoder
+// (block_decoder.h), with the few helpers of compressed_hooks.cpp.
 #include <cstdint>
 #include <cstdio>
 

@@ -20,6 +20,7 @@
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
+#include "tests/tablebase_compressed_support.h"
 #include "tests/tablebase_file_support.h"
 
 namespace {
@@ -171,7 +172,11 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
     const std::string base = dir.path + "/";
     // From the last try to the first: each new file takes over.
     for (const char* name : {"kqknbw.emd", "kqk_nbw_emd", "kqk_nbw.emd", "kqk.nbw.emd", "kqk.nbw"}) {
-        ASSERT_TRUE(writeSparseFile(dir / name, KQK_WHITE));
+        if (std::strcmp(name, "kqk.nbw") == 0) {
+            ASSERT_TRUE(writeSparseFile(dir / name, KQK_WHITE));
+        } else {
+            ASSERT_TRUE(tbtest::writeImageFile(dir / name, tbtest::headerOnlyImage(KQK_WHITE)));
+        }
         ASSERT_EQ(load(dir.path), 0) << name;
         EXPECT_EQ(pathOf(5, 0), base + name);
         EXPECT_EQ(tablebaseDescriptors[5].compressedTable[0][0] != nullptr, std::strcmp(name, "kqk.nbw") != 0)
@@ -181,7 +186,8 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
     ASSERT_TRUE(writeSparseFile(dir / "knnknnnbw.emd", 0));
     ASSERT_EQ(load(dir.path), 0);
     EXPECT_FALSE(hasTableSide(146, 0));
-    ASSERT_TRUE(writeSparseFile(dir / "knnknn_nbw.emd", 0));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "knnknn_nbw.emd",
+                                       tbtest::headerOnlyImage(tablebaseDescriptors[146].entryCount[0])));
     ASSERT_EQ(load(dir.path), 0);
     EXPECT_EQ(pathOf(146, 0), base + "knnknn_nbw.emd");
     // Split tables: only the suffixed name and its ".emd" form.
@@ -189,7 +195,7 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
     ASSERT_EQ(load(dir.path), 0);
     const int split = tableId("kqpkqp");
     EXPECT_FALSE(hasTableSide(split, 0));
-    ASSERT_TRUE(writeSparseFile(dir / "kqpkqp.0.nbw.emd", 0));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "kqpkqp.0.nbw.emd", tbtest::headerOnlyImage(TWO_GIB)));  // a full extent
     ASSERT_EQ(load(dir.path), 0);
     EXPECT_EQ(pathOf(split, 0), base + "kqpkqp.0.nbw.emd");
     ASSERT_TRUE(writeSparseFile(dir / "kqpkqp.0.nbw", 0));
@@ -198,15 +204,23 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
     EXPECT_EQ(pathOf(split, 0, 1), "");
 }
 
-TEST_F(TablebaseReader, CompressedFilesAreRegisteredButGiveNoScoreYet)
+TEST_F(TablebaseReader, CompressedFilesAreReadThroughTheCache)
 {
-    ASSERT_TRUE(writeSparseFile(dir / "krk.nbw.emd", 100));
+    const tbtest::Bytes mateInOne(std::size_t(KRK_WHITE), 126);
+    const tbtest::Bytes image = tbtest::compress(mateInOne);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", image));
     ASSERT_EQ(load(dir.path), 0);
     EXPECT_TRUE(tablebasesAvailable);
     EXPECT_TRUE(hasTableSide(4, 0));
     const Position pos = fromFen(KRK_MATE_IN_ONE);
+    EXPECT_EQ(probeTablebase(&pos), 29999);
+    // Without its blocks the file still registers, but no block can be read:
+    // no score, and the failed read drops the side.
+    const std::size_t header = readBigEndian32(image.data() + HEADER_SIZE_FIELD);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", tbtest::Bytes(image.begin(), image.begin() + header)));
+    ASSERT_EQ(load(dir.path), 0);
     EXPECT_EQ(probeTablebase(&pos), TB_NO_SCORE);
-    EXPECT_FALSE(hasTableSide(4, 0));  // the failed read dropped it
+    EXPECT_FALSE(hasTableSide(4, 0));
 }
 
 TEST_F(TablebaseReader, SplitSizesAcceptEitherExtentLength)

@@ -1,0 +1,191 @@
+#include "tablebase/compressed_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tablebase/block_decoder.h"
+
+namespace {
+
+bool checksumTableReady = false;
+
+}  // namespace
+
+std::uint32_t checksumTable[256];
+
+void initChecksumTable()
+{
+    if (checksumTableReady) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) {
+            const bool low = (c & 1) != 0;
+            c >>= 1;
+            if (!low) {
+                c ^= 0xEDB88320u;
+            }
+        }
+        checksumTable[i] = c;
+    }
+    checksumTableReady = true;
+}
+
+std::uint32_t tableChecksum(const std::uint8_t* data, int length)
+{
+    initChecksumTable();
+    std::uint32_t crc = 0;
+    for (int i = 0; i < length; ++i) {
+        crc = (crc >> 8) ^ checksumTable[(crc ^ data[i]) & 0xFF];
+    }
+    return crc;
+}
+
+std::int32_t blockOffset(const CompressedTable* table, unsigned i)
+{
+    const unsigned group = i / 16;
+    if (i & 8) {
+        return std::int32_t(std::int64_t(table->coarseOffsets[group + 1]) - table->offsetDeltas[i]);
+    }
+    return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
+}
+
+int openCompressedTable(CompressedTable** out, std::FILE* file)
+{
+    if (out == nullptr) {
+        return decodeError(CHECK_NO_RESULT, DECODE_BAD_PARAMETER);
+    }
+    initChecksumTable();
+    *out = nullptr;
+    std::uint8_t fixed[COMPRESSED_FIXED_HEADER];
+    if (file == nullptr || std::fread(fixed, 1, sizeof fixed, file) != sizeof fixed) {
+        return decodeError(CHECK_SHORT_FIXED_HEADER, DECODE_READ_ERROR);
+    }
+    if (std::memcmp(fixed, COMPRESSED_BANNER, COMPRESSED_BANNER_SIZE) != 0) {
+        return decodeError(CHECK_BANNER, DECODE_READ_ERROR);
+    }
+    const std::int32_t headerSize = std::int32_t(readBigEndian32(fixed + HEADER_SIZE_FIELD));
+    const int log2BlockSize = fixed[LOG2_BLOCK_SIZE_FIELD];
+    if (log2BlockSize > MAX_LOG2_BLOCK_SIZE || headerSize < COMPRESSED_MIN_HEADER) {
+        return decodeError(CHECK_HEADER_SIZES, DECODE_BROKEN);
+    }
+    if (fixed[DISTANCE_COUNT_FIELD] != MATCH_DISTANCE_COUNT) {
+        return decodeError(CHECK_DISTANCE_COUNT, DECODE_BROKEN);
+    }
+    const std::int64_t blockCount = readBigEndian32(fixed + BLOCK_COUNT_FIELD);
+    if (readBigEndian32(fixed + FORMAT_TAG_FIELD) != COMPRESSED_FORMAT_TAG) {
+        return decodeError(CHECK_FORMAT_TAG, DECODE_BROKEN);
+    }
+    // The block records and the size stream must lie inside the header, in
+    // front of the checksum; all of it computed in 64 bits.
+    const std::int64_t streamStart = sizeStreamOffset(blockCount);
+    const std::int64_t codeStart = streamStart + sizeStreamBytes(blockCount, log2BlockSize);
+    if (blockCount < 1 || codeStart > std::int64_t(headerSize) - 4) {
+        return decodeError(CHECK_LAYOUT, DECODE_BROKEN);
+    }
+
+    // The buffer grows with the bytes actually read, so a large header size
+    // in a short file allocates little.
+    std::size_t capacity = std::size_t(headerSize < 65536 ? headerSize : 65536);
+    std::uint8_t* header = static_cast<std::uint8_t*>(std::malloc(capacity));
+    if (header == nullptr) {
+        return decodeError(CHECK_HEADER_MEMORY, DECODE_NO_MEMORY);
+    }
+    std::memcpy(header, fixed, sizeof fixed);
+    std::size_t got = sizeof fixed;
+    while (got < std::size_t(headerSize)) {
+        if (got == capacity) {
+            capacity = capacity * 2 < std::size_t(headerSize) ? capacity * 2 : std::size_t(headerSize);
+            std::uint8_t* larger = static_cast<std::uint8_t*>(std::realloc(header, capacity));
+            if (larger == nullptr) {
+                std::free(header);
+                return decodeError(CHECK_HEADER_MEMORY, DECODE_NO_MEMORY);
+            }
+            header = larger;
+        }
+        const std::size_t n = std::fread(header + got, 1, capacity - got, file);
+        if (n == 0) {
+            std::free(header);
+            return decodeError(CHECK_SHORT_HEADER, DECODE_READ_ERROR);
+        }
+        got += n;
+    }
+    if (tableChecksum(header, headerSize - 4) != readBigEndian32(header + headerSize - 4)) {
+        std::free(header);
+        return decodeError(CHECK_HEADER_CHECKSUM, DECODE_BROKEN);
+    }
+
+    std::int64_t* lengths = static_cast<std::int64_t*>(std::malloc(sizeof(std::int64_t) * std::size_t(blockCount + 1)));
+    if (lengths == nullptr) {
+        std::free(header);
+        return decodeError(CHECK_LENGTHS_MEMORY, DECODE_NO_MEMORY);
+    }
+    const std::size_t coarseCount = std::size_t(blockCount / 16 + 2);
+    const std::size_t bytes = sizeof(CompressedTable) + sizeof(std::int32_t) * coarseCount +
+                              sizeof(std::uint32_t) * std::size_t(blockCount + 1);
+    CompressedTable* table = static_cast<CompressedTable*>(std::malloc(bytes));
+    if (table == nullptr) {
+        std::free(lengths);
+        std::free(header);
+        return decodeError(CHECK_TABLE_MEMORY, DECODE_NO_MEMORY);
+    }
+    table->coarseOffsets = reinterpret_cast<std::int32_t*>(table + 1);
+    table->offsetDeltas = reinterpret_cast<std::uint32_t*>(table->coarseOffsets + coarseCount);
+    table->log2BlockSize = log2BlockSize;
+    table->blockSize = 1 << log2BlockSize;
+    table->blockCount = std::int32_t(blockCount);
+
+    // Size stream: the block lengths, the last block's length, the distances.
+    BitStream bits;
+    startBitStream(&bits, header + streamStart, std::int32_t(codeStart - streamStart));
+    for (std::int64_t i = 0; i <= blockCount; ++i) {
+        const std::uint32_t v = takeBits(&bits, log2BlockSize);
+        lengths[i] = v == 0 ? table->blockSize : v;
+    }
+    for (int i = 0; i < MATCH_DISTANCE_COUNT; ++i) {
+        table->distances[i] = -std::int32_t(takeBits(&bits, log2BlockSize));
+    }
+
+    int result = 0;
+    std::uint8_t codeLengths[BLOCK_SYMBOLS];
+    startBitStream(&bits, header + codeStart, std::int32_t(headerSize - 4 - codeStart));
+    if (readCodeLengths(&bits, codeLengths, BLOCK_SYMBOLS) != 0 || bitStreamOverrun(&bits)) {
+        result = decodeError(CHECK_CODE_LENGTHS, DECODE_BROKEN);
+    } else if (buildDecodeTable(table->decodeTable, codeLengths, BLOCK_SYMBOLS, BLOCK_DIRECT_BITS) != 0) {
+        result = decodeError(CHECK_CODE, DECODE_BROKEN);
+    }
+
+    if (result == 0) {
+        table->lastBlockSize = std::int32_t(lengths[blockCount]);
+        std::int64_t offset = headerSize;
+        for (std::int64_t i = 0; i < blockCount; ++i) {
+            const std::int64_t length = lengths[i];
+            lengths[i] = offset;
+            offset += length;
+        }
+        lengths[blockCount] = offset;
+        if (offset >= COMPRESSED_FILE_LIMIT) {
+            result = decodeError(CHECK_LAYOUT, DECODE_BROKEN);
+        }
+    }
+    if (result == 0) {
+        for (std::size_t k = 0; k < coarseCount; ++k) {
+            const std::int64_t i = std::int64_t(k) * 16 < blockCount ? std::int64_t(k) * 16 : blockCount;
+            table->coarseOffsets[k] = std::int32_t(lengths[i]);
+        }
+        for (std::int64_t i = 0; i <= blockCount; ++i) {
+            const std::int64_t group = i / 16;
+            table->offsetDeltas[i] = (i & 8) ? std::uint32_t(table->coarseOffsets[group + 1] - lengths[i])
+                                             : std::uint32_t(lengths[i] - table->coarseOffsets[group]);
+        }
+    }
+    std::free(lengths);
+    std::free(header);
+    if (result != 0) {
+        std::free(table);
+        return result;
+    }
+    *out = table;
+    return 0;
+}

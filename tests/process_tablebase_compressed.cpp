@@ -1,0 +1,286 @@
+// Compressed tables registered and probed: the generated tables, compressed
+// by the tool, give the values of the uncompressed files for every entry
+// under each compressed name form; damaged files end the engine with the
+// registration's messages, or fail single reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "tablebase/block_cache.h"
+#include "tablebase/descriptor.h"
+#include "tablebase/file_discovery.h"
+#include "tablebase/probe.h"
+#include "tablebase/registry.h"
+#include "tests/process_runner.h"
+#include "tests/search_test_support.h"
+#include "tests/tablebase_compressed_support.h"
+#include "tests/tablebase_test_support.h"
+
+namespace {
+
+using tablebase_test::tableId;
+
+bool compressFile(const std::string& in, const std::string& out)
+{
+    ProcessOptions options;
+    options.arguments = {in, out};
+    options.timeoutMillis = 120000;
+    return runProcess(CORVINA_TABLEBASE_COMPRESS, options).exitCode == 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const std::string bytes = readTextFile(from);
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok && !bytes.empty();
+}
+
+bool writeBytes(const std::string& path, const tbtest::Bytes& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Every entry of both sides of a table through the cache.
+std::vector<int> allValues(int id)
+{
+    std::vector<int> values;
+    const TablebaseDescriptor& table = tablebaseDescriptors[id];
+    lockTablebases();
+    for (int side = 0; side < 2; ++side) {
+        for (std::int64_t i = 0; i < table.entryCount[side]; ++i) values.push_back(readTableValue(id, side, UINT64(i)));
+    }
+    unlockTablebases();
+    return values;
+}
+
+// The probe's answers for every placement of the kings and one piece, both
+// sides to move (positions that FEN reading refuses are left out).
+std::vector<int> krkProbes()
+{
+    std::vector<int> scores;
+    for (int wk = 0; wk < 64; ++wk) {
+        for (int rook = 0; rook < 64; ++rook) {
+            for (int bk = 0; bk < 64; bk += 3) {
+                if (wk == rook || wk == bk || rook == bk) continue;
+                for (const char* stm : {"w", "b"}) {
+                    char board[64];
+                    for (char& c : board) c = '1';
+                    board[wk] = 'K';
+                    board[rook] = 'R';
+                    board[bk] = 'k';
+                    std::string fen;
+                    for (int rank = 7; rank >= 0; --rank) {
+                        fen.append(board + rank * 8, 8);
+                        if (rank > 0) fen += '/';
+                    }
+                    fen += std::string(" ") + stm + " - - 0 1";
+                    Position pos;
+                    if (parseFen(fen.c_str(), &pos) != 0) continue;
+                    recalculatePosition(&pos);
+                    scores.push_back(probeTablebase(&pos));
+                }
+            }
+        }
+    }
+    return scores;
+}
+
+struct Tables {
+    std::string plain;
+    std::string compressed;
+    ~Tables()
+    {
+        if (!plain.empty()) removeTestDirectory(plain);
+        if (!compressed.empty()) removeTestDirectory(compressed);
+    }
+};
+
+// Generated tables and their compressed files, once per test program: krk
+// alone, or krk and kbnk.
+const Tables& generated(bool withKbnk = false)
+{
+    static Tables t;
+    static bool made = false;
+    if (made) return t;
+    made = true;
+    t.plain = makeTestDirectory();
+    t.compressed = makeTestDirectory();
+    std::vector<std::string> signatures = {"krk"};
+    if (withKbnk) signatures.push_back("kbnk");
+    bool ok = tablebase_test::generateTables(t.plain, signatures).exitCode == 0;
+    for (const std::string& signature : signatures) {
+        for (const char* side : {".nbw", ".nbb"}) {
+            const std::string name = signature + side;
+            ok = ok && compressFile(t.plain + "/" + name, t.compressed + "/" + name + ".emd");
+        }
+    }
+    if (!ok) {
+        removeTestDirectory(t.plain);
+        removeTestDirectory(t.compressed);
+        t.plain.clear();
+        t.compressed.clear();
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
+{
+    search_test::initializeOnce();
+    const Tables& t = generated(true);
+    ASSERT_FALSE(t.plain.empty());
+    ASSERT_FALSE(t.compressed.empty());
+
+    ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
+    EXPECT_EQ(sharedDecodeState, nullptr);
+    const std::vector<int> krk = allValues(tableId("krk"));
+    const std::vector<int> kbnk = allValues(tableId("kbnk"));
+    const std::vector<int> probes = krkProbes();
+    // The files answer: every position of the generator's count has a value.
+    const auto known = [](const std::vector<int>& v) {
+        return std::count_if(v.begin(), v.end(), [](int x) { return x != TB_VALUE_UNKNOWN; });
+    };
+    EXPECT_EQ(known(krk), 22400 + 28644);
+    EXPECT_EQ(known(kbnk), 1391681 + 1747284);
+    EXPECT_GT(std::count_if(probes.begin(), probes.end(), [](int x) { return x != TB_NO_SCORE && x != 0; }), 10000);
+
+    ASSERT_EQ(loadTablebases(t.compressed.c_str()), 0);
+    EXPECT_NE(sharedDecodeState, nullptr);
+    EXPECT_EQ(allValues(tableId("krk")), krk);
+    EXPECT_EQ(allValues(tableId("kbnk")), kbnk);
+    EXPECT_EQ(krkProbes(), probes);
+    // A later registration without compressed files drops the decode state.
+    ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
+    EXPECT_EQ(sharedDecodeState, nullptr);
+    EXPECT_EQ(allValues(tableId("krk")), krk);
+}
+
+TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
+{
+    search_test::initializeOnce();
+    const Tables& t = generated();
+    ASSERT_FALSE(t.compressed.empty());
+    ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
+    const std::vector<int> krk = allValues(tableId("krk"));
+    for (const char* form : {"%s.%s.emd", "%s_%s.emd", "%s_%s_emd", "%s%s.emd"}) {
+        const std::string dir = makeTestDirectory();
+        for (const char* side : {"nbw", "nbb"}) {
+            char name[64];
+            std::snprintf(name, sizeof name, form, "krk", side);
+            ASSERT_TRUE(copyFile(t.compressed + "/krk." + side + ".emd", dir + "/" + name)) << name;
+        }
+        ASSERT_EQ(loadTablebases(dir.c_str()), 0) << form;
+        EXPECT_EQ(allValues(tableId("krk")), krk) << form;
+        removeTestDirectory(dir);
+    }
+}
+
+TEST(TablebaseCompressedProbe, ADamagedBlockFailsOnlyItsReads)
+{
+    search_test::initializeOnce();
+    const Tables& t = generated();
+    ASSERT_FALSE(t.compressed.empty());
+    const std::string dir = makeTestDirectory();
+    // The header is intact, the last block's bytes are cut off.
+    std::string bytes = readTextFile(t.compressed + "/krk.nbw.emd");
+    bytes.resize(bytes.size() - 10);
+    ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::Bytes(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(copyFile(t.compressed + "/krk.nbb.emd", dir + "/krk.nbb.emd"));
+    const int id = tableId("krk");
+    ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
+    const std::vector<int> values = allValues(id);
+    // A known entry of the first block and one of the last (block 3).
+    std::size_t first = 0, last = 3 * 8192;
+    while (values[first] == TB_VALUE_UNKNOWN) ++first;
+    while (values[last] == TB_VALUE_UNKNOWN) ++last;
+    ASSERT_LT(last, std::size_t(27030));
+
+    ASSERT_EQ(loadTablebases(dir.c_str()), 0);
+    lockTablebases();
+    EXPECT_EQ(readTableValue(id, 0, first), values[first]);
+    EXPECT_EQ(readTableValue(id, 0, last), TB_VALUE_UNKNOWN);
+    EXPECT_EQ(readTableValue(id, 1, 0), values[27030]);
+    unlockTablebases();
+    // The failed read unregistered the side; the other side is still there.
+    EXPECT_FALSE(hasTableSide(id, 0));
+    EXPECT_TRUE(hasTableSide(id, 1));
+    removeTestDirectory(dir);
+}
+
+TEST(TablebaseCompressedProbe, DamagedHeadersEndTheEngineWithTheirMessage)
+{
+    const Tables& t = generated();
+    ASSERT_FALSE(t.compressed.empty());
+    std::string good = readTextFile(t.compressed + "/krk.nbw.emd");
+    const tbtest::Bytes original(good.begin(), good.end());
+    struct Case {
+        const char* what;
+        tbtest::Bytes (*make)(const tbtest::Bytes&);
+        const char* message;  // after the directory
+    };
+    const Case cases[] = {
+        {"banner", [](const tbtest::Bytes& b) { tbtest::Bytes c = b; c[0] = 'X'; return c; },
+         "/krk.nbw.emd - read error\n"},
+        {"short", [](const tbtest::Bytes& b) { return tbtest::Bytes(b.begin(), b.begin() + 40); },
+         "/krk.nbw.emd - read error\n"},
+        {"checksum", [](const tbtest::Bytes& b) { tbtest::Bytes c = b; c[COMPRESSED_FIXED_HEADER] ^= 1; return c; },
+         "/krk.nbw.emd - file broken\n"},
+        {"distances", [](const tbtest::Bytes& b) {
+             tbtest::Bytes c = b; c[DISTANCE_COUNT_FIELD] = 25; tbtest::fixChecksum(c); return c; },
+         "/krk.nbw.emd - file broken\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = makeTestDirectory();
+        ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", c.make(original)));
+        ProcessOptions options;
+        options.arguments = {"-e", dir};
+        options.input = "quit\n";
+        const ProcessResult run = runProcess(CORVINA_BINARY, options);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.out.find("*** Unable to read " + dir + c.message), std::string::npos) << c.what << ": " << run.out;
+        removeTestDirectory(dir);
+    }
+}
+
+TEST(TablebaseCompressedProbe, BlockSizeAndEntryCountAreChecked)
+{
+    const Tables& t = generated();
+    ASSERT_FALSE(t.plain.empty());
+    // A well-formed file of 4 KB blocks, and one of 6 entries too few.
+    std::string plain = readTextFile(t.plain + "/krk.nbw");
+    tbtest::ImageLayout layout;
+    layout.log2BlockSize = 12;
+    std::uint8_t lengths[BLOCK_SYMBOLS] = {};
+    layout.codeLengths = tbtest::codeLengthStream(lengths);
+    layout.compressedLengths = {1};
+    layout.blocks = {tbtest::Bytes{0}};
+    layout.lastBlockSize = 100;
+    const std::string dir = makeTestDirectory();
+    ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::buildImage(layout)));
+    ProcessOptions options;
+    options.arguments = {"-e", dir};
+    options.input = "quit\n";
+    ProcessResult run = runProcess(CORVINA_BINARY, options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("*** " + dir + "/krk.nbw.emd: Unsupported block size 4096\n"), std::string::npos) << run.out;
+
+    plain.resize(plain.size() - 6);
+    ASSERT_TRUE(writeBytes(dir + "/short.nbw", tbtest::Bytes(plain.begin(), plain.end())));
+    ASSERT_TRUE(compressFile(dir + "/short.nbw", dir + "/krk.nbw.emd"));
+    std::remove((dir + "/short.nbw").c_str());
+    run = runProcess(CORVINA_BINARY, options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("*** " + dir + "/krk.nbw.emd corrupted 27030 27030 27024\n"), std::string::npos) << run.out;
+    removeTestDirectory(dir);
+}

@@ -1,0 +1,108 @@
+// Compresses one uncompressed tablebase file (a table side, or one extent of
+// a split side) into the block-compressed form that the engine reads:
+//
+//   tablebase_compress IN OUT
+//
+// for example tablebase_compress tb/krk.nbw tb/krk.nbw.emd. The output is
+// read back through the engine's own reader and compared block by block
+// before the program reports success (exit status 0; 1 on any failure).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tablebase/block_decoder.h"
+#include "tablebase/compressed_file.h"
+#include "tablebase/compressed_writer.h"
+
+namespace {
+
+bool readWholeFile(const char* name, std::vector<std::uint8_t>& data)
+{
+    std::FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::uint8_t chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+// Every block of the written file must expand to the input's bytes.
+bool verify(const char* name, const std::vector<std::uint8_t>& data)
+{
+    std::FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "tablebase_compress: cannot reopen %s\n", name);
+        return false;
+    }
+    CompressedTable* table = nullptr;
+    int code = openCompressedTable(&table, f);
+    DecodeState* state = nullptr;
+    if (code == 0) {
+        code = newDecodeState(&state, DECODE_BLOCK_SIZE);
+    }
+    std::vector<std::uint8_t> block(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
+    bool ok = code == 0;
+    for (int b = 0; ok && b < table->blockCount; ++b) {
+        code = initDecodeState(state, DECODE_BLOCK_SIZE, block.data());
+        if (code == 0) code = loadCompressedBlock(state, table, f, b);
+        if (code == 0) code = expandBlock(state, table, state->expectedSize);
+        ok = code == 0 && std::memcmp(block.data(), data.data() + std::size_t(b) * DECODE_BLOCK_SIZE,
+                                      std::size_t(state->expectedSize)) == 0;
+        if (!ok && code == 0) {
+            std::fprintf(stderr, "tablebase_compress: block %d of %s reads back wrong\n", b, name);
+        }
+    }
+    if (code != 0) {
+        std::fprintf(stderr, "tablebase_compress: %s reads back with error code %d\n", name, code);
+    }
+    std::free(state);
+    std::free(table);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tablebase_compress IN OUT\n");
+        return 1;
+    }
+    std::vector<std::uint8_t> data;
+    if (!readWholeFile(argv[1], data)) {
+        std::fprintf(stderr, "tablebase_compress: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<std::uint8_t> file;
+    const char* error = nullptr;
+    CompressionReport report;
+    if (!compressTableData(data.data(), std::int64_t(data.size()), file, &error, CompressionSettings(), &report)) {
+        std::fprintf(stderr, "tablebase_compress: %s: %s\n", argv[1], error);
+        return 1;
+    }
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "tablebase_compress: cannot create %s\n", argv[2]);
+        return 1;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "tablebase_compress: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (!verify(argv[2], data)) {
+        return 1;
+    }
+    std::printf("%s: %zu bytes in %lld blocks (%lld stored) -> %s: %lld bytes, %.2f%%\n", argv[1], data.size(),
+                (long long)report.blocks, (long long)report.storedBlocks, argv[2], (long long)report.fileSize,
+                100.0 * double(report.fileSize) / double(data.size()));
+    return 0;
+}
