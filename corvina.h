@@ -485,7 +485,7 @@ struct EvalInfo {
 };
 
 // Per-thread cache of everything that depends on the pawns alone; key 0 = empty.
-constexpr int PAWN_HASH_SIZE = 16384;
+constexpr int PAWN_HASH_SIZE = 65536;
 struct PawnHashEntry {
     UINT64 key;
     Bitboard pawnAttacks[2];
@@ -502,7 +502,7 @@ struct PawnHashTable {
 };
 
 // Per-thread cache of king-shelter values; key 0 = empty.
-constexpr int KING_SHELTER_SIZE = 65536;
+constexpr int KING_SHELTER_SIZE = 524288;
 struct KingShelterEntry {
     UINT64 key;
     std::int32_t value;
