@@ -1,6 +1,5 @@
 #include "frontend/search_output.h"
 
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
