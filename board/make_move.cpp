@@ -31,25 +31,30 @@ inline int makeMoveOf(SearchThread* t, Move m)
     constexpr Color O = 1 - C;
     Position* pos = &t->position;
     PlyRecord* r = &t->plyRecords[t->ply];
+    // 1. The key joins the path; one ply deeper.
     t->keyHistory[t->ply + KEY_HISTORY_ROOT] = pos->hashValue;
     ++t->ply;
 
+    // 2. What the move's undo needs beyond the node's saved state.
     r->hashValueBefore = pos->hashValue;
     r->moveMade = int(m);
     r->pstScoreBefore = pos->pstScore;
 
+    // 3. The side to move changes, any en-passant square goes; 4. the other side moves next.
     UINT64 hash = ~pos->hashValue;
     const int epBefore = pos->enPassantSquare;
     if (epBefore != NO_SQUARE) hash ^= zobristKeys[0][epBefore];
     pos->enPassantSquare = NO_SQUARE;
     pos->activeColor = O;
 
+    // 5. A null move ends here.
     const Square from = getFrom(m), to = getTo(m);
     if (from == to) {
         pos->hashValue = hash;
         return 0;
     }
 
+    // 6. The piece leaves its square (it lands in step 12).
     const Piece piece = pos->board[from];
     const Piece victim = pos->board[to];
     const Bitboard fromBit = squareBit[from], toBit = squareBit[to];
@@ -58,6 +63,7 @@ inline int makeMoveOf(SearchThread* t, Move m)
     pos->pieceBitboards[piece] ^= fromBit;
     hash ^= zobristKeys[piece][from] ^ zobristKeys[piece][to];
 
+    // 7. Castling rights lost by a king or rook square touched.
     const std::uint8_t oldRights = pos->castlingRights;
     const std::uint8_t newRights = oldRights & castlingMask[from] & castlingMask[to];
     if (newRights != oldRights) {
@@ -65,11 +71,13 @@ inline int makeMoveOf(SearchThread* t, Move m)
         pos->castlingRights = newRights;
     }
 
+    // 8. The board and the piece-square sum.
     ++pos->halfMoveClock;
     pos->board[to] = piece;
     pos->board[from] = NO_PIECE;
     PackedScore pst = pos->pstScore + signedPst(C, piece, to) - signedPst(C, piece, from);
 
+    // 9. A capture.
     if (victim != NO_PIECE) {
         pos->halfMoveClock = 0;
         pos->colorPieces[O] ^= toBit;
@@ -87,6 +95,7 @@ inline int makeMoveOf(SearchThread* t, Move m)
         pst -= signedPst(O, victim, to);
     }
 
+    // 10. Pawn moves: double step, en passant, promotion.
     int result = 0;
     if (piece == WHITE_PAWN + C) {
         pos->halfMoveClock = 0;
@@ -123,6 +132,8 @@ inline int makeMoveOf(SearchThread* t, Move m)
             pst += signedPst(C, promoted, to) - signedPst(C, piece, to);
         }
     } else if (piece == WHITE_KING + C) {
+        // 11. King moves; a castling also moves the rook and reports an
+        // attacked origin or passed-over square.
         pos->kingSquare[C] = to;
         if (squareDistance[from][to] == 2) {  // castling
             const Square rookFrom = castlingRookFrom[to];
@@ -145,6 +156,7 @@ inline int makeMoveOf(SearchThread* t, Move m)
         }
     }
 
+    // 12. The piece (or the promoted one) lands; the derived fields.
     pos->pieceBitboards[pos->board[to]] |= toBit;
     pos->allPieces = pos->colorPieces[WHITE] | pos->colorPieces[BLACK];
     pos->pstScore = pst;
@@ -187,6 +199,7 @@ int playMove(SearchThread* t, Move m)
 void unmakeMove(SearchThread* t)
 {
     Position* pos = &t->position;
+    // 1. One ply up; the side, en-passant square and key back. A null move ends here.
     const PlyRecord* r = &t->plyRecords[--t->ply];
     const Color c = 1 - pos->activeColor;
     const Color o = pos->activeColor;
@@ -197,6 +210,7 @@ void unmakeMove(SearchThread* t)
     const Square from = getFrom(m), to = getTo(m);
     if (from == to) return;
 
+    // 2. The piece goes back; the captured piece (or nothing) returns to the board.
     pos->pawnHashValue = r->pawnHashValueBefore;
     const Bitboard toBit = squareBit[to];
     pos->pieceBitboards[pos->board[to]] ^= toBit;
@@ -205,6 +219,7 @@ void unmakeMove(SearchThread* t)
     pos->board[from] = moved;
     pos->board[to] = r->capturedPiece;
 
+    // 3. A promotion: the pawn returns in place of the new piece.
     if ((getPromotion(m) & 0xE) != 0 && pieceType(moved) != PAWN && r->restoreSquare == from &&
         r->restorePiece == WHITE_PAWN + c) {
         ++pos->pawnCount[c];
@@ -214,6 +229,7 @@ void unmakeMove(SearchThread* t)
         pos->board[from] = r->restorePiece;
     }
 
+    // 4. The node's saved state.
     pos->pieceBitboards[pos->board[from]] |= squareBit[from];
     pos->halfMoveClock = r->halfMoveClockBefore;
     pos->castlingRights = r->castlingBefore;
@@ -222,6 +238,7 @@ void unmakeMove(SearchThread* t)
     pos->allPieces = r->allPiecesBefore;
     pos->pstScore = r->pstScoreBefore;
 
+    // 5. A capture; 6. an en-passant capture; 7. a castling's rook.
     const Piece victim = r->capturedPiece;
     if (victim != NO_PIECE) {
         pos->pieceBitboards[victim] |= toBit;

@@ -1,6 +1,5 @@
 #include "frontend/search_output.h"
 
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +45,8 @@ void sendStatusLine(const SearchThread* thread)
     const double elapsed = getReportedMillis(thread);
     const UINT64 nodes = totalNodeCount();
     const double seconds = elapsed / 1000.0 > 0.001 ? elapsed / 1000.0 : 0.001;
-    double hashfull = 0.0;
-    if (const TranspositionTable* table = thread->transpositionTable; table != nullptr && table->allocatedEntries > 0) {
-        hashfull = double(table->usedEntries.load(std::memory_order_relaxed)) * 1000.0 / double(table->allocatedEntries);
-        if (hashfull > 1000.0) hashfull = 1000.0;
-    }
     sendUciLine("info time %.0f nodes %" PRIu64 " nps %.0f hashfull %.0f tbhits %" PRId64, elapsed, nodes,
-                double(nodes) / seconds, hashfull, thread->tablebaseHits);
+                double(nodes) / seconds, ttHashfull(thread->transpositionTable), thread->tablebaseHits);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ static void joinSlot(int i)
 
 void startSearchThreads(SearchRequest* request)
 {
-    mainTranspositionTable.usedEntries.store(0, std::memory_order_relaxed);
+    ttResetUsedEntries(&mainTranspositionTable);
     // Every thread of the earlier search is stopped and joined before any
     // slot is rewritten: a finishing thread reads the node counts and sets
     // the stop flags of the other slots.

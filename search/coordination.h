@@ -21,6 +21,13 @@ inline void storeRelaxed(T& field, V value)
     std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
 }
 
+// The thread's state is still THREAD_RUNNING: no stop, time or node limit
+// has ended its search yet.
+inline bool inRunningState(SearchThread* thread)
+{
+    return loadRelaxed(thread->state) == THREAD_RUNNING;
+}
+
 // Stack of every search thread. The deepest search measured (see the stack
 // test) uses well under a tenth of this; sanitizer builds need several times
 // the frames of an optimised build.

@@ -164,3 +164,16 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
     e->keyCheck.store(key ^ data, std::memory_order_relaxed);
     e->data.store(data, std::memory_order_relaxed);
 }
+
+double ttHashfull(const TranspositionTable* table)
+{
+    if (table == nullptr || table->allocatedEntries == 0) return 0.0;
+    const double permille = double(table->usedEntries.load(std::memory_order_relaxed)) * 1000.0 /
+                            double(table->allocatedEntries);
+    return permille > 1000.0 ? 1000.0 : permille;
+}
+
+void ttResetUsedEntries(TranspositionTable* table)
+{
+    table->usedEntries.store(0, std::memory_order_relaxed);
+}

@@ -30,6 +30,9 @@ void setHashSize(UINT64 megabytes);
 // The size exponent setHashSize uses for a request of that many MiB.
 unsigned hashSizeBits(UINT64 megabytes);
 
+// The entry format: an entry is keyCheck = key ^ data and the data word
+// below. Only this table and its tests read the packing; the searches read a
+// decoded TableProbe.
 constexpr UINT64 packHashData(int score, int depth, int moveDepth, int move, int generation, int bound)
 {
     return UINT64(std::uint16_t(score)) | UINT64(std::uint8_t(depth)) << 16 | UINT64(std::uint8_t(moveDepth)) << 24 |
@@ -78,8 +81,7 @@ inline std::uint32_t tableGeneration(const TranspositionTable* table)
 }
 
 // Looks the key up in its bucket; on a hit returns the entry and its data word
-// (refreshed to the current generation) in *data, else null. The search's
-// inlined probe.
+// (refreshed to the current generation) in *data, else null.
 inline HashEntry* ttProbeEntry(TranspositionTable* table, UINT64 key, UINT64* data)
 {
     HashEntry* bucket = table->entries + (key & table->indexMask);
@@ -101,6 +103,38 @@ inline HashEntry* ttProbeEntry(TranspositionTable* table, UINT64 key, UINT64* da
     return nullptr;
 }
 
+// What a probe hit holds, decoded. The score is as stored: scoreFromTable
+// gives it from the node's point of view.
+struct TableProbe {
+    Move move;  // NO_MOVE when the entry holds none (not checked for legality)
+    int score;
+    int depth;  // the depth byte, signed
+    int bound;  // BOUND_UPPER, BOUND_EXACT or BOUND_LOWER
+    const HashEntry* slot = nullptr;
+};
+
+// The searches' probe, inlined: true on a hit (its generation refreshed),
+// with the entry decoded into *hit.
+inline bool ttLookup(TranspositionTable* table, UINT64 key, TableProbe* hit)
+{
+    UINT64 data;
+    const HashEntry* e = ttProbeEntry(table, key, &data);
+    if (e == nullptr) return false;
+    hit->move = Move(std::uint16_t(dataMove(data)));
+    hit->score = int(std::int16_t(dataScore(data)));
+    hit->depth = int(std::int8_t(dataDepth(data)));
+    hit->bound = int(dataBound(data));
+    hit->slot = e;
+    return true;
+}
+
+// The score the hit's slot holds now, as stored: stores made since the probe
+// (by this thread's subtrees or by other threads) may have rewritten it.
+inline int ttSlotScore(const TableProbe& hit)
+{
+    return int(std::int16_t(entryScore(hit.slot)));
+}
+
 // Advances the generation by one (every finishing search thread does).
 inline void advanceGeneration(TranspositionTable* table)
 {
@@ -109,5 +143,11 @@ inline void advanceGeneration(TranspositionTable* table)
 
 // The matching entry of the key's bucket (generation refreshed) or null.
 HashEntry* ttProbe(TranspositionTable* table, UINT64 key);
+
+// The "hashfull" figure: stores into empty or older slots since the search
+// began, per mille of the table's entries (at most 1000; 0 without a table).
+double ttHashfull(const TranspositionTable* table);
+// A search start counts the used entries afresh.
+void ttResetUsedEntries(TranspositionTable* table);
 
 #endif

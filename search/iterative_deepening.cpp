@@ -12,11 +12,6 @@
 #include "search/hash.h"
 #include "search/search.h"
 
-static inline bool isRunning(SearchThread* thread)
-{
-    return loadRelaxed(thread->state) == THREAD_RUNNING;
-}
-
 // A root score 50 below the last iteration's marks the score as dropping
 // (a ponder hit then lets the search go on past its target).
 static inline void noteScoreDrop(SearchThread* thread, int score)
@@ -28,7 +23,7 @@ void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLi
 {
     // A stopped search keeps its last result; iteration 1's results stand,
     // and a search never ends without a move.
-    if (searchStopped(thread) &&
+    if (stoppedPastFirstIteration(thread) &&
         std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
         return;
     *rootEntry = Move(toPackedMove(*rootEntry)) | Move(std::uint16_t(score)) << 16;
@@ -58,7 +53,7 @@ int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int
             return r;
         }
         // A stopped search returns 0 at once; widening again would loop.
-        if (searchStopped(thread)) return r;
+        if (stoppedPastFirstIteration(thread)) return r;
         if (++fails >= 5) {
             lo = -MATE_SCORE;
             hi = MATE_SCORE;
@@ -71,19 +66,71 @@ int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int
     }
 }
 
+// The scores of one search that the time rules weigh: the lowest and the
+// highest after a thirty-second of the target.
+struct IterationScoreRange {
+    int lowest = MATE_SCORE;
+    int highest = -MATE_SCORE;
+};
+
+// What the time rules read after an iteration.
+struct IterationClock {
+    std::int64_t elapsed;
+    int score;        // of the best move
+    int last;         // of the iteration before
+    int spread;       // of the range and the previous search's score
+    bool lateEnough;  // a thirty-second of the target has passed
+};
+
+// Time bookkeeping after an iteration: the score range, the spread, and the
+// score that the next iteration compares with.
+static IterationClock noteIteration(SearchThread* thread, IterationScoreRange* range)
+{
+    IterationClock clock;
+    clock.elapsed = getTimeMillis() - thread->startTime;
+    clock.score = getMoveScore(Move(loadRelaxed(thread->bestMove)));
+    clock.last = thread->lastIterationScore;
+    const int previous = thread->previousSearchScore;
+    clock.lateEnough = clock.elapsed >= thread->targetTime / 32;
+    if (clock.lateEnough) {
+        range->lowest = std::min(range->lowest, clock.score);
+        range->highest = std::max(range->highest, clock.score);
+    }
+    clock.spread = std::max(previous, range->highest) - std::min(previous, range->lowest);
+    thread->lastIterationScore = clock.score;
+    return clock;
+}
+
+// Time decisions after an iteration: true when the search ends. A stopped
+// thread ends; past the iteration's target a ponder search notes that it got
+// there and goes on, any other search with a clock ends.
+static bool timeEndsSearch(SearchThread* thread, const IterationClock& clock)
+{
+    const std::int64_t target = iterationTarget(thread, clock.score, clock.last, clock.spread, clock.lateEnough);
+    if (!inRunningState(thread)) return true;
+    if (thread->maximumTime != 0 && clock.elapsed >= target) {
+        if (!loadRelaxed(thread->ponder)) return true;
+        storeRelaxed(thread->targetReachedWhilePondering, 1);
+    }
+    return false;
+}
+
 int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int depthLimit)
 {
+    // 1. A new game starts from empty tables; the evaluation's weights are
+    // options that may have changed since the last search.
     if (newGameFlag.exchange(0, std::memory_order_relaxed) != 0) {
         clearTranspositionTable(thread->transpositionTable);
         clearPawnHashTable(thread->pawnHashTable);
         clearKingShelterCache(thread->kingShelterCache);
     }
-    // The evaluation's weights are options that may have changed since the last search.
     if (thread->evaluationCache != nullptr) clearEvaluationCache(thread->evaluationCache);
+    // 2. History scores from 0, tried and success counts from 1.
     clearHistory(thread);
     std::fill(std::begin(thread->historyTried->counters), std::end(thread->historyTried->counters), 1);
     std::fill(std::begin(thread->historySuccess->counters), std::end(thread->historySuccess->counters), 1);
 
+    // 3. The clock and the per-search fields.
     thread->startTime = getTimeMillis();
     thread->startCpuTime = getCpuMillis();
     thread->tablebaseHits = 0;
@@ -94,6 +141,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
     storeRelaxed(thread->targetReachedWhilePondering, 0);
     thread->ply = 0;
 
+    // 4. The root list, in score order.
     MovePicker rootList;
     generateLegalMoves(*thread, rootList);
     saveUndo(thread);
@@ -102,13 +150,16 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
 
     const int lastIteration = depthLimit >= 1 && depthLimit < MAX_ITERATIONS ? depthLimit : MAX_ITERATIONS;
     Position* const position = &thread->position;
-    int lowest = MATE_SCORE, highest = -MATE_SCORE;
+    IterationScoreRange range;
     int solved = 0;
     UINT64 snapshot = loadRelaxed(thread->nodeCount);
     PVLine childPv;
     childPv.length = 0;
 
+    // 5. The iterations.
     for (int l = 1; l <= lastIteration; ++l) {
+        // 5.1 Iteration start; 5.2 the list keeps its order under fresh
+        // scores, the root is evaluated.
         thread->bestMoveChanged = 0;
         thread->iterationDepth = l;
         int w = -MATE_SCORE;
@@ -119,7 +170,9 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         thread->plyRecords[0].staticEvalValid = 0;
         cachedStaticEval(thread, 0);
 
+        // 5.3 The root moves.
         for (int i = 0; i < rootList.count; ++i) {
+            // 5.3.1 Make the move; 5.3.2 a check is searched a ply deeper.
             Move* const entry = &rootList.moves[i];
             const Move move = *entry;
             thread->currentMoveNumber = i + 1;
@@ -130,6 +183,8 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
             thread->plyRecords[0].givesCheck = givesCheck;
             const int depth = 2 * l + (givesCheck ? 2 : 0);
 
+            // 5.3.3 Search it: full window in iteration 1, else an aspiration
+            // window for the first move and the null window for the others.
             int a;
             if (l == 1) {
                 a = -search(thread, -MATE_SCORE, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
@@ -145,8 +200,10 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
                     if (a > alpha) a = aspirationSearch(thread, &childPv, entry, alpha, depth, a);
                 }
             }
+            // 5.3.4 Unmake; a stopped iteration's move counts for nothing.
             unmakeMove(thread);
-            if (searchStopped(thread)) break;
+            if (stoppedPastFirstIteration(thread)) break;
+            // 5.3.5 Its score, a new best move; 5.3.6 the dropping flag.
             if (a > w || l == 1) setMoveScore(entry, a);
             if (a > w) {
                 w = a;
@@ -158,24 +215,17 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
             storeRelaxed(thread->scoreDropping, w < thread->lastIterationScore - 50 ? 1 : 0);
         }
 
+        // 5.4 Sort by the scores; 5.5 an easy move after iteration 1.
         sortMoves(&rootList);
         if (l == 1)
             thread->easyMove = rootList.count < 2 ||
                                getMoveScore(rootList.moves[0]) > getMoveScore(rootList.moves[1]) + 150;
 
-        // Time bookkeeping.
-        const std::int64_t elapsed = getTimeMillis() - thread->startTime;
-        const int score = getMoveScore(Move(loadRelaxed(thread->bestMove)));
-        const int last = thread->lastIterationScore;
-        const int previous = thread->previousSearchScore;
-        const bool lateEnough = elapsed >= thread->targetTime / 32;
-        if (lateEnough) {
-            lowest = std::min(lowest, score);
-            highest = std::max(highest, score);
-        }
-        const int spread = std::max(previous, highest) - std::min(previous, lowest);
-        thread->lastIterationScore = score;
+        // 5.6 Time bookkeeping.
+        const IterationClock clock = noteIteration(thread, &range);
+        const int score = clock.score;
 
+        // 5.7 Test positions: the run of solved iterations and its node count.
         if (solutions != nullptr && containsMove(solutions, Move(loadRelaxed(thread->bestMove)))) {
             if (++solved == 1) snapshot = loadRelaxed(thread->nodeCount);
         } else {
@@ -183,15 +233,9 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
             snapshot = loadRelaxed(thread->nodeCount);
         }
 
-        // Time decisions.
-        const std::int64_t target = iterationTarget(thread, score, last, spread, lateEnough);
-        if (!isRunning(thread)) break;
-        if (thread->maximumTime != 0 && elapsed >= target) {
-            if (loadRelaxed(thread->ponder))
-                storeRelaxed(thread->targetReachedWhilePondering, 1);
-            else
-                break;
-        }
+        // 5.8 Time decisions; 5.9 a mate within the plies searched; 5.10 a
+        // test position solved often enough.
+        if (timeEndsSearch(thread, clock)) break;
         if (score <= l - MATE_SCORE || score >= MATE_SCORE - l) break;
         if (solved > 0) {
             if (score > 20000) break;
@@ -199,7 +243,7 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         }
     }
 
-    // A root with legal moves always has a best move to report.
+    // 6. End of search. A root with legal moves always has a best move to report.
     if (std::uint16_t(loadRelaxed(thread->bestMove)) == std::uint16_t(NO_MOVE) && rootList.count > 0)
         storeRelaxed(thread->bestMove, int(rootList.moves[0]));
     storeRelaxed(thread->targetReachedWhilePondering, 1);

@@ -20,11 +20,6 @@
 static thread_local Move bestMateEntry;
 static thread_local PVLine bestMatePv;
 
-static inline bool isStopped(SearchThread* thread)
-{
-    return loadRelaxed(thread->state) != THREAD_RUNNING;
-}
-
 // The mate search has no clock, but it answers stop requests at the node
 // interval of the main search's poll and sends the same status reports.
 static void pollMateStop(SearchThread* thread)
@@ -158,17 +153,16 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     if (isRepetition(thread, ply)) return 0;
 
     Move tableMove = NO_MOVE;
-    UINT64 data;
-    if (ttProbeEntry(thread->transpositionTable, position->hashValue, &data) != nullptr) {
-        const Move move = dataMove(data);
-        if (move != NO_MOVE && isPseudoLegal(*position, move)) {
-            tableMove = move;
-            pvOut->moves[0] = toPackedMove(move);
+    TableProbe hit;
+    if (ttLookup(thread->transpositionTable, position->hashValue, &hit)) {
+        if (hit.move != NO_MOVE && isPseudoLegal(*position, hit.move)) {
+            tableMove = hit.move;
+            pvOut->moves[0] = toPackedMove(hit.move);
             pvOut->length = 1;
         }
-        if (pliesLeft <= int(std::int8_t(dataDepth(data)))) {
-            const int s = scoreFromTable(int(std::int16_t(dataScore(data))), ply);
-            const int bound = int(dataBound(data));
+        if (pliesLeft <= hit.depth) {
+            const int s = scoreFromTable(hit.score, ply);
+            const int bound = hit.bound;
             if (bound == BOUND_EXACT || (bound == BOUND_UPPER && s <= alpha) || (bound == BOUND_LOWER && s >= beta))
                 return s;
         }
@@ -191,7 +185,7 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
            NO_MOVE) {
         countNode<pollMateStop>(thread);
-        if (isStopped(thread)) return 0;
+        if (!inRunningState(thread)) return 0;
         if (!makeLegalMove(thread, move)) continue;
         int v;
         childPv.length = 0;
@@ -208,7 +202,7 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
         }
         unmakeMove(thread);
         // A stopped subtree's value means nothing: leave without a table entry.
-        if (isStopped(thread)) return 0;
+        if (!inRunningState(thread)) return 0;
         searched = true;
         if (v > best) {
             best = v;
@@ -265,7 +259,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
     while ((move = pliesLeft == 1 ? nextCheckCandidate(&candidates, position) : nextMove(&candidates.picker)) !=
            NO_MOVE) {
         countNode<pollMateStop>(thread);
-        if (isStopped(thread)) break;
+        if (!inRunningState(thread)) break;
         if (!makeLegalMove(thread, move)) continue;
         if (pliesLeft == 1 && isNotInCheck(*position)) {
             unmakeMove(thread);
@@ -275,7 +269,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
         thread->currentMoveNumber = ++moveNumber;
         const int v = -mateSearchNode(thread, -beta, -alpha, 1, pliesLeft - 1, &childPv);
         unmakeMove(thread);
-        if (isStopped(thread)) break;
+        if (!inRunningState(thread)) break;
         searched = true;
         Move entry = move;
         setMoveScore(&entry, v);
@@ -321,12 +315,12 @@ void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
     clearHistory(thread);
 
     const int lastIteration = std::clamp(mateIn, 0, MAX_MATE_MOVES);
-    for (int i = 1; i <= lastIteration && !isStopped(thread); ++i) {
+    for (int i = 1; i <= lastIteration && inRunningState(thread); ++i) {
         thread->iterationDepth = 2 * i - 1;
         thread->selDepth = 2 * i - 1;
         mateSearchRoot(thread, MATE_SCORE - 2 * i, MATE_SCORE + 1 - 2 * i, 2 * i - 1, found);
     }
-    const bool stopped = isStopped(thread);
+    const bool stopped = !inRunningState(thread);
 
     thread->endCpuTime = getCpuMillis();
     storeRelaxed(thread->state, THREAD_STOPPING);

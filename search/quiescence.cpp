@@ -8,6 +8,7 @@
 
 int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool pvNode, PVLine* pvOut)
 {
+    // 1. Entry bookkeeping.
     int best = -MATE_SCORE;
     int standPat = -MATE_SCORE;
     PlyRecord* const record = &thread->plyRecords[ply];
@@ -15,13 +16,17 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
     record->staticEvalValid = 0;
     pvOut->length = 0;
 
+    // 2. Count the node (time poll, node limit); 3. stop.
     countNode(thread);
-    if (mustStop(thread)) return 0;
+    takeStopRequest(thread);
+    if (stoppedPastFirstIteration(thread)) return 0;
 
+    // 4. Repetition (no fifty-move test here).
     Position* const position = &thread->position;
     const Color side = position->activeColor;
     if (isRepetition(thread, ply)) return thread->drawScore[side];
 
+    // 5. Stand pat, when not in check.
     EvalInfo info;
     info.kingDangerPenalty[0] = info.kingDangerPenalty[1] = 0;
     if (!inCheck) {
@@ -36,8 +41,10 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
         best = standPat;
     }
 
+    // 6. The deepest ply: the static evaluation.
     if (ply >= 64) return cachedStaticEval(thread, ply);
 
+    // 7. Mate distance.
     if (alpha < ply - MATE_SCORE && !inCheck) {
         alpha = ply - MATE_SCORE;
         if (alpha >= beta) return alpha;
@@ -47,6 +54,7 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
         if (alpha >= beta) return beta;
     }
 
+    // 8. The move picker (evasions, captures and checks, or captures); 9. undo state.
     MovePicker picker;
     initQuiescencePicker(&picker, position, record, thread->historyTable, qdepth, inCheck);
     saveUndo(thread);
@@ -57,7 +65,10 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
     PVLine localPv;
     localPv.length = 0;
 
+    // 10. The moves.
     for (Move move = nextMove(&picker); move != NO_MOVE; move = nextMove(&picker)) {
+        // 10.1 Delta pruning: a capture that cannot reach alpha even with some
+        // slack is skipped, and best takes its optimistic value.
         if (!pvNode && !inCheck) {
             const Square from = getFrom(move), to = getTo(move);
             const Piece victim = position->board[to];
@@ -83,11 +94,13 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
             }
         }
 
+        // 10.2 Make the move (illegal ones are skipped); 10.3 search it.
         if (!makeLegalMove(thread, move)) continue;
         record->givesCheck = !isNotInCheck(*position);
         const int v = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
         unmakeMove(thread);
-        if (searchStopped(thread)) return 0;
+        // 10.4 Stop; 10.5 best, alpha, cutoff.
+        if (stoppedPastFirstIteration(thread)) return 0;
         if (v > best) {
             best = v;
             if (hasHandler) updatePv(&localPv, pvOut, move);
@@ -97,6 +110,7 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
             }
         }
     }
+    // 11. In check without a legal evasion: mated.
     if (best == -MATE_SCORE) return ply - MATE_SCORE;
     return best;
 }

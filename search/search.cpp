@@ -70,6 +70,7 @@ static inline bool isCastlingMove(const Position* position, Move move)
 int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag,
            PVLine* pvOut, int excludedMove)
 {
+    // 1. Entry bookkeeping.
     int best = -MATE_SCORE;
     Move bestMove = NO_MOVE;
     const int alphaAtEntry = alpha;
@@ -79,11 +80,15 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     if (ply + 1 > thread->selDepth) thread->selDepth = ply + 1;
     pvOut->length = 0;
 
+    // 2. Less than a ply left: the quiescence search.
     if (depth < 2) return quiesce(thread, alpha, beta, ply, 0, pvNode, pvOut);
 
+    // 3. Count the node (time poll, node limit); 4. stop.
     countNode(thread);
-    if (mustStop(thread)) return 0;
+    takeStopRequest(thread);
+    if (stoppedPastFirstIteration(thread)) return 0;
 
+    // 5. Fifty moves; 6. repetition.
     Position* const position = &thread->position;
     const Color side = position->activeColor;
     if (position->halfMoveClock > 100) return thread->drawScore[side];
@@ -94,6 +99,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     const bool inCheck = previous->givesCheck != 0;
     const bool hasHandler = thread->eventHandler != nullptr;
 
+    // 7. Below the root's children: tablebases, then drawn pawn endings.
     if (ply >= 2) {
         if ((pvNode || depth >= 12) && position->pieceCount[WHITE] + position->pieceCount[BLACK] <= 5 &&
             excludedMove == int(NO_MOVE) && tablebasesAvailable) {
@@ -108,40 +114,36 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
             return 0;
     }
 
-    // Table probe.
+    // 8. Table probe (not in a singular test): the table move, the cutoff,
+    // the singular candidate.
     Move tableMove = NO_MOVE;
-    HashEntry* tableEntry = nullptr;
+    TableProbe hit;
     bool singularCandidate = false;
-    if (!realExcluded) {
-        UINT64 data;
-        tableEntry = ttProbeEntry(thread->transpositionTable, position->hashValue, &data);
-        if (tableEntry != nullptr) {
-            const int tableDepth = int(std::int8_t(dataDepth(data)));
-            tableMove = Move(std::uint16_t(dataMove(data)));
-            if (tableMove != NO_MOVE) {
-                if (!isPseudoLegal(*position, tableMove)) {
-                    tableMove = NO_MOVE;
-                } else if (hasHandler) {
-                    pvOut->moves[0] = toPackedMove(tableMove);
-                    pvOut->length = 1;
-                }
+    if (!realExcluded && ttLookup(thread->transpositionTable, position->hashValue, &hit)) {
+        tableMove = hit.move;
+        if (tableMove != NO_MOVE) {
+            if (!isPseudoLegal(*position, tableMove)) {
+                tableMove = NO_MOVE;
+            } else if (hasHandler) {
+                pvOut->moves[0] = toPackedMove(tableMove);
+                pvOut->length = 1;
             }
-            if (!pvNode && depth <= 2 * tableDepth - 6 && !internalSearch) {
-                const int s = scoreFromTable(int(std::int16_t(dataScore(data))), ply);
-                const int bound = int(dataBound(data));
-                if (bound == BOUND_EXACT) return s;
-                if (bound == BOUND_UPPER && s <= alpha) return s <= -MATE_BOUND ? alpha : s;
-                if (bound == BOUND_LOWER && s >= beta) return s >= MATE_BOUND ? beta : s;
-            }
-            if (depth >= (pvNode ? 12 : 16) && excludedMove == int(NO_MOVE) && tableMove != NO_MOVE &&
-                dataBound(data) == BOUND_LOWER && 2 * tableDepth - 6 >= depth - 6)
-                singularCandidate = true;
         }
+        if (!pvNode && depth <= 2 * hit.depth - 6 && !internalSearch) {
+            const int s = scoreFromTable(hit.score, ply);
+            if (hit.bound == BOUND_EXACT) return s;
+            if (hit.bound == BOUND_UPPER && s <= alpha) return s <= -MATE_BOUND ? alpha : s;
+            if (hit.bound == BOUND_LOWER && s >= beta) return s >= MATE_BOUND ? beta : s;
+        }
+        if (depth >= (pvNode ? 12 : 16) && excludedMove == int(NO_MOVE) && tableMove != NO_MOVE &&
+            hit.bound == BOUND_LOWER && 2 * hit.depth - 6 >= depth - 6)
+            singularCandidate = true;
     }
 
+    // 9. The deepest ply: the static evaluation.
     if (ply >= 64) return cachedStaticEval(thread, ply);
 
-    // Mate distance.
+    // 10. Mate distance.
     if (alpha < ply - MATE_SCORE && !inCheck) {
         alpha = ply - MATE_SCORE;
         if (alpha >= beta) return alpha;
@@ -151,6 +153,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         if (beta <= alpha) return beta;
     }
 
+    // 11. The node's undo state, once for all its moves.
     saveUndo(thread);
 
     const int plies = depth / 2;
@@ -160,7 +163,8 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     Move threatMove = NO_MOVE;
     bool skipThreatReturn = false;
 
-    // Razoring.
+    // 12. Forward pruning. 12.1 Razoring: far below alpha, a quiescence
+    // search that stays below decides.
     if (!pvNode && plies <= 3 && previous->moveMade != 0 && !inCheck && tableMove == NO_MOVE &&
         excludedMove == int(NO_MOVE) && alpha > -MATE_BOUND && beta < MATE_BOUND && !hasPawnOnSeventh(position)) {
         const int t = alpha - razorMargin[plies];
@@ -170,7 +174,8 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
     }
 
-    // Null move.
+    // 12.2 Null move, verified at depth 12 and more; its refutation is the
+    // threat that history pruning respects.
     if (depth >= 4 && !inCheck && !pvNode && alpha > -MATE_SCORE && excludedMove == int(NO_MOVE) &&
         position->pieceCount[side] - position->pawnCount[side] >= 2 && countSafeMobility(position, side) >= 6) {
         const int eval = cachedStaticEval(thread, ply);
@@ -195,7 +200,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
     }
 
-    // Internal iterative deepening.
+    // 13. Internal iterative deepening, for a node without a table move.
     if (tableMove == NO_MOVE && depth >= (pvNode ? 6 : 14) &&
         (pvNode || (!inCheck && cachedStaticEval(thread, ply) >= beta - 100))) {
         search(thread, alpha, beta, ply, pvNode ? depth - 4 : depth / 2, pvNode, false, &localPv,
@@ -203,6 +208,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         if (localPv.length > 0 && isPseudoLegal(*position, localPv.moves[0])) tableMove = localPv.moves[0];
     }
 
+    // 14. Killers; 15. the move picker.
     inheritKillers(thread, ply);
 
     MovePicker picker;
@@ -215,8 +221,11 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     const bool lastMoveReal = !isNullMove(lastMove);
     const Square lastTo = getTo(lastMove);
 
+    // 16. The moves.
     for (Move move = nextMove(&picker); move != NO_MOVE; move = nextMove(&picker)) {
+        // 16.1 The move a singular test leaves out.
         if (int(toPackedMove(move)) == excludedMove) continue;
+        // 16.2 Classification: quiet, history index, recaptures.
         const Square from = getFrom(move), to = getTo(move);
         const Piece mover = position->board[from];
         const Piece victim = position->board[to];
@@ -230,7 +239,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         const bool recaptureBoth = recapture && pieceCapture && previous->capturedPiece != NO_PIECE &&
                                    pieceType(previous->capturedPiece) != PAWN;
 
-        // History pruning.
+        // 16.3 History pruning, before the move is made.
         if (depth <= 12 && !pvNode && !inCheck && quietSearched >= plies + (plies & 1) && quiet &&
             !hasPawnOnSeventh(position) && !internalSearch && !isCastlingMove(position, move) &&
             !(isPawn && isPassedPawn(from, to, position)) && best > -MATE_BOUND) {
@@ -243,11 +252,12 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                 continue;
         }
 
+        // 16.4 Make the move (illegal ones are skipped).
         if (!makeLegalMove(thread, move)) continue;
         const bool givesCheck = !isNotInCheck(*position);
         record->givesCheck = givesCheck;
 
-        // Extension.
+        // 16.5 Extension, with the singular test of the table move.
         int e = 0;
         if (inCheck && picker.count <= 1)
             e = 2;
@@ -270,7 +280,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                     e = 2;
             }
             if (singularCandidate && e < 2 && isSameMove(move, tableMove)) {
-                const int s = scoreFromTable(int(std::int16_t(entryScore(tableEntry))), ply);
+                const int s = scoreFromTable(ttSlotScore(hit), ply);
                 const int t = s - 40;
                 if (t >= -MATE_SCORE + 1 && t <= MATE_SCORE) {
                     unmakeMove(thread);
@@ -287,7 +297,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         if (internalSearch && !givesCheck) e = 0;
         const int newDepth = depth + e - 2;
 
-        // Late-move reduction.
+        // 16.6 Late-move reduction.
         int r = 0;
         if (!inCheck && e == 0 && depth >= 6 && quiet && !internalSearch) {
             const int stage = stageProgram[picker.stage];
@@ -298,6 +308,8 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
             }
         }
 
+        // 16.7 Search it: the first move of a principal-variation node with the
+        // full window, the others on the null window first.
         int v;
         if (!pvNode || best == -MATE_SCORE) {
             v = -search(thread, -beta, -alpha, ply + 1, newDepth - r, pvNode, r > 0, &localPv, int(NO_MOVE));
@@ -309,14 +321,17 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                 v = -search(thread, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &localPv, int(NO_MOVE));
             if (v > alpha) v = -search(thread, -beta, -alpha, ply + 1, newDepth, true, false, &localPv, int(NO_MOVE));
         }
+        // 16.8 Unmake and count.
         unmakeMove(thread);
         ++movesSearched;
         if (quiet) quietList[quietSearched++] = index;
+        // 16.9 A quiet move that does not raise best loses history at once.
         if (quiet && v <= best) {
             const int h = thread->historyTable->counters[index];
             thread->historyTable->counters[index] = std::uint16_t(h - depth * h / 256);
         }
-        if (searchStopped(thread)) return 0;
+        // 16.10 Stop; 16.11 best, alpha, cutoff.
+        if (stoppedPastFirstIteration(thread)) return 0;
         if (v > best) {
             best = v;
             if (hasHandler) updatePv(&localPv, pvOut, move);
@@ -328,11 +343,13 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
     }
 
+    // 17. No move searched: mate or stalemate (a singular test fails low).
     if (best == -MATE_SCORE) {
         if (realExcluded) return beta - 1;
         best = inCheck ? ply - MATE_SCORE : thread->drawScore[side];
     }
 
+    // 18. A quiet best move: history, killers, tried and success counts.
     if (bestMove != NO_MOVE && isQuietMove(position, bestMove)) {
         if (realExcluded) return best;
         const int index = historyIndex(bestMove, position);
@@ -349,6 +366,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
     }
 
+    // 19. Table store (not in a singular test); 20. the score.
     if (!realExcluded) {
         const int bound = best <= alphaAtEntry ? BOUND_UPPER : best >= beta ? BOUND_LOWER : BOUND_EXACT;
         ttStore(thread->transpositionTable, position->hashValue, scoreToTable(best, ply), depth / 2 + 3,

@@ -83,20 +83,20 @@ inline void countNode(SearchThread* thread)
         if (nodes >= thread->nodeCheckAt) checkNodeLimit(thread);
 }
 
-// The thread has stopped and its result stands: iteration 1 always runs to
-// its end, so that a search never ends without a move.
-inline bool searchStopped(SearchThread* thread)
+// The thread has left the running state in an iteration after the first:
+// its nodes unwind and the result of the iteration is dropped. Iteration 1
+// always runs to its end, so that a search never ends without a move.
+inline bool stoppedPastFirstIteration(SearchThread* thread)
 {
-    return loadRelaxed(thread->state) != THREAD_RUNNING && thread->iterationDepth > 1;
+    return !inRunningState(thread) && thread->iterationDepth > 1;
 }
 
-// True when the node must unwind: a stop request turns into the stopping
-// state once the thread has a root move to report.
-inline bool mustStop(SearchThread* thread)
+// A stop request (terminate) puts the thread into the stopping state once it
+// has a root move to report.
+inline void takeStopRequest(SearchThread* thread)
 {
     if (loadRelaxed(thread->terminate) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
         storeRelaxed(thread->state, THREAD_STOPPING);
-    return searchStopped(thread);
 }
 
 inline void sendSearchEvent(SearchThread* thread, int event)

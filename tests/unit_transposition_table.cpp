@@ -137,6 +137,39 @@ TEST(TranspositionTableSize, HashOptionSizesInSixtyFourBits)
     }
 }
 
+TEST_F(TranspositionTableTest, LookupDecodesTheSignedFieldsAndRereadsItsSlot)
+{
+    TableProbe hit;
+    EXPECT_FALSE(ttLookup(&table, 0x99, &hit));
+    // Depth byte 200 reads as -56; a mated score keeps its sign.
+    ttStore(&table, 0x99, -29995, 200, 0x0A1C, BOUND_LOWER);
+    ASSERT_TRUE(ttLookup(&table, 0x99, &hit));
+    EXPECT_EQ(hit.move, Move(0x0A1C));
+    EXPECT_EQ(hit.score, -29995);
+    EXPECT_EQ(hit.depth, -56);
+    EXPECT_EQ(hit.bound, BOUND_LOWER);
+    EXPECT_EQ(hit.slot, ttProbe(&table, 0x99));
+    // The record keeps what the probe found; the slot's score is read afresh.
+    ttStore(&table, 0x99, 123, 5, int(NO_MOVE), BOUND_EXACT);
+    EXPECT_EQ(hit.score, -29995);
+    EXPECT_EQ(ttSlotScore(hit), 123);
+    ttStore(&table, 0x9A, 7, 5, int(NO_MOVE), BOUND_UPPER);
+    ASSERT_TRUE(ttLookup(&table, 0x9A, &hit));
+    EXPECT_EQ(hit.move, NO_MOVE);
+}
+
+TEST_F(TranspositionTableTest, HashfullIsPerMilleOfTheEntriesAtMostAThousand)
+{
+    EXPECT_EQ(ttHashfull(nullptr), 0.0);
+    EXPECT_EQ(ttHashfull(&table), 0.0);
+    for (UINT64 key : {1, 10, 20}) ttStore(&table, key, 0, 4, int(NO_MOVE), BOUND_EXACT);
+    EXPECT_DOUBLE_EQ(ttHashfull(&table), 3 * 1000.0 / (256 + 3));
+    table.usedEntries.store(5000);
+    EXPECT_EQ(ttHashfull(&table), 1000.0);
+    ttResetUsedEntries(&table);
+    EXPECT_EQ(ttHashfull(&table), 0.0);
+}
+
 TEST(TranspositionTableSize, FailedAllocationKeepsTheOldTable)
 {
     TranspositionTable table;
