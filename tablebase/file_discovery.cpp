@@ -30,7 +30,8 @@ constexpr int COMPRESSED_BLOCK_SIZE = 8192;
 // Room for "/", a six-letter signature, ".x", ".nbw" and ".emd".
 constexpr std::size_t NAME_SUFFIX_ROOM = 32;
 
-// The module's fatal errors go straight to standard output.
+// Only running out of memory ends the program; its message goes straight to
+// standard output.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fatalTablebaseError(const char* format, ...)
 {
     va_list arguments;
@@ -86,63 +87,71 @@ bool buildCompressedName(char* out, const char* name, const TablebaseDescriptor*
 }
 
 // Checks an uncompressed file; one-byte files below 2^31 entries are
-// measured, the others are taken as they are.
-void checkUncompressedFile(std::FILE* file, const TablebaseDescriptor* table, int side, int extent,
+// measured, the others are taken as they are. False when the file is to be
+// skipped; the message is out then.
+bool checkUncompressedFile(std::FILE* file, const TablebaseDescriptor* table, int side, int extent,
                            const char* name)
 {
-    if ((table->flags & TB_TWO_BYTE) || std::uint64_t(table->entryCount[side]) >= SPLIT_EXTENT_BYTES) return;
+    if ((table->flags & TB_TWO_BYTE) || std::uint64_t(table->entryCount[side]) >= SPLIT_EXTENT_BYTES) return true;
     if (fseeko(file, 0, SEEK_END) != 0) {
-        std::fclose(file);
-        fatalTablebaseError("*** Seek in %s failed\n", name);
+        printOut("*** Seek in %s failed\n", name);
+        return false;
     }
     const off_t length = ftello(file);
-    checkTableFileSize(table->id, side, extent, std::uint64_t(length < 0 ? 0 : length), name);
+    return checkTableFileSize(table->id, side, extent, std::uint64_t(length < 0 ? 0 : length), name);
 }
 
+// Reads and checks the header of a compressed file; null when the file is to
+// be skipped, with the message out.
 CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* table, int side, int extent,
                                     const char* name)
 {
     CompressedTable* compressed = nullptr;
     const int code = openCompressedTable(&compressed, file);
     if (code != 0) {
-        std::fclose(file);
         switch (code & 0xFF) {
-        case 2: fatalTablebaseError("*** Unable to read %s - read error\n", name);
-        case 5: fatalTablebaseError("*** Unable to read %s - out of memory\n", name);
-        case 6: fatalTablebaseError("*** Unable to read %s - file broken\n", name);
-        default: fatalTablebaseError("*** Unable to read %s - error %d\n", name, code);
+        case 2: printOut("*** Unable to read %s - read error\n", name); break;
+        case 5: printOut("*** Unable to read %s - out of memory\n", name); break;
+        case 6: printOut("*** Unable to read %s - file broken\n", name); break;
+        default: printOut("*** Unable to read %s - error %d\n", name, code); break;
         }
+        if (compressed != nullptr) freeCompressedTable(compressed);
+        return nullptr;
     }
     const int blockSize = compressedBlockSize(compressed);
     if (blockSize != COMPRESSED_BLOCK_SIZE) {
-        std::fclose(file);
-        fatalTablebaseError("*** %s: Unsupported block size %d\n", name, blockSize);
+        printOut("*** %s: Unsupported block size %d\n", name, blockSize);
+        freeCompressedTable(compressed);
+        return nullptr;
     }
     // Without the reader the header is not read, so there is nothing to measure.
     if (compressedReaderPresent()) {
         const int entrySize = (table->flags & TB_TWO_BYTE) ? 2 : 1;
-        checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name);
+        if (!checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name)) {
+            freeCompressedTable(compressed);
+            return nullptr;
+        }
     }
     return compressed;
 }
 
 } // namespace
 
-void checkTableFileSize(int id, int side, int, std::uint64_t entries, const char* name)
+bool checkTableFileSize(int id, int side, int, std::uint64_t entries, const char* name)
 {
     const TablebaseDescriptor* table = &tablebaseDescriptors[id];
     const std::uint64_t count = std::uint64_t(table->entryCount[side]);
-    if (count == 0) return;
+    if (count == 0) return true;
     std::uint64_t full = count;
     std::uint64_t last = count;
     if (table->flags & TB_SPLIT) {
         full = (table->flags & TB_TWO_BYTE) ? SPLIT_EXTENT_BYTES / 2 : SPLIT_EXTENT_BYTES;
         last = count % full;
     }
-    if (entries != full && entries != last) {
-        fatalTablebaseError("*** %s corrupted %llu %llu %llu\n", name, static_cast<unsigned long long>(full),
-                            static_cast<unsigned long long>(last), static_cast<unsigned long long>(entries));
-    }
+    if (entries == full || entries == last) return true;
+    printOut("*** %s corrupted %llu %llu %llu\n", name, static_cast<unsigned long long>(full),
+             static_cast<unsigned long long>(last), static_cast<unsigned long long>(entries));
+    return false;
 }
 
 bool registerTablebaseFile(const char* dir, int id, int side, int extent)
@@ -153,10 +162,13 @@ bool registerTablebaseFile(const char* dir, int id, int side, int extent)
     char* name = static_cast<char*>(allocTablebaseMemory(room));
     buildTableName(name, dir, table, side, extent);
 
+    // A file that fails its checks is skipped: a later directory may still
+    // hold a sound copy, and the other tables stay usable.
     CompressedTable* compressed = nullptr;
+    bool sound = true;
     std::FILE* file = std::fopen(name, "rb");
     if (file != nullptr) {
-        checkUncompressedFile(file, table, side, extent, name);
+        sound = checkUncompressedFile(file, table, side, extent, name);
     } else {
         char* tried = static_cast<char*>(allocTablebaseMemory(room));
         for (int form = 0; form < 4 && file == nullptr; ++form) {
@@ -169,10 +181,19 @@ bool registerTablebaseFile(const char* dir, int id, int side, int extent)
             return false;
         }
         compressed = openCompressedFile(file, table, side, extent, name);
+        sound = compressed != nullptr;
     }
     std::fclose(file);
 
-    if (!registerMaterial(table)) fatalTablebaseError("*** Unable to register %s\n", name);
+    if (sound && !registerMaterial(table)) {
+        printOut("*** Unable to register %s\n", name);
+        sound = false;
+    }
+    if (!sound) {
+        if (compressed != nullptr) freeCompressedTable(compressed);
+        std::free(name);
+        return false;
+    }
     std::free(table->path[side][extent]);
     table->path[side][extent] = name;
     if (table->cacheBuckets[side] == nullptr) {

@@ -1,7 +1,8 @@
 // Compressed tables registered and probed: the generated tables, compressed
 // by the tool, give the values of the uncompressed files for every entry
-// under each compressed name form; damaged files end the engine with the
-// registration's messages, or fail single reads.
+// under each compressed name form; files with damaged headers are skipped
+// with the registration's messages in the log, damaged blocks fail single
+// reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,32 @@ bool writeBytes(const std::string& path, const tbtest::Bytes& bytes)
     if (f == nullptr) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// The engine started with "-e dir" in a working directory of its own, asked
+// "isready"; the log is returned in log.
+ProcessResult runWithTables(const std::string& dir, std::string* log)
+{
+    ProcessOptions options;
+    options.arguments = {"-e", dir};
+    options.input = "isready\nquit\n";
+    options.workingDirectory = makeTestDirectory();
+    const ProcessResult run = runProcess(CORVINA_BINARY, options);
+    *log = readTextFile(options.workingDirectory + "/corvina.log");
+    removeTestDirectory(options.workingDirectory);
+    return run;
+}
+
+// A skipped file leaves the protocol channel clean and, alone in its
+// directory, leaves no tables.
+void expectSkipped(const ProcessResult& run, const std::string& log, const std::string& dir,
+                   const std::string& message, const char* what)
+{
+    EXPECT_EQ(run.exitCode, 0) << what;
+    EXPECT_EQ(run.out, "readyok\n") << what;
+    EXPECT_NE(log.find(message), std::string::npos) << what << ": " << log;
+    EXPECT_NE(log.find("### Error while looking for tablebases in " + dir + " ###\n"), std::string::npos)
+        << what << ": " << log;
 }
 
 // Every entry of both sides of a table through the cache.
@@ -218,7 +245,7 @@ TEST(TablebaseCompressedProbe, ADamagedBlockFailsOnlyItsReads)
     removeTestDirectory(dir);
 }
 
-TEST(TablebaseCompressedProbe, DamagedHeadersEndTheEngineWithTheirMessage)
+TEST(TablebaseCompressedProbe, DamagedHeadersAreSkippedWithTheirMessage)
 {
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
@@ -243,12 +270,9 @@ TEST(TablebaseCompressedProbe, DamagedHeadersEndTheEngineWithTheirMessage)
     for (const Case& c : cases) {
         const std::string dir = makeTestDirectory();
         ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", c.make(original)));
-        ProcessOptions options;
-        options.arguments = {"-e", dir};
-        options.input = "quit\n";
-        const ProcessResult run = runProcess(CORVINA_BINARY, options);
-        EXPECT_EQ(run.exitCode, 1) << c.what;
-        EXPECT_NE(run.out.find("*** Unable to read " + dir + c.message), std::string::npos) << c.what << ": " << run.out;
+        std::string log;
+        const ProcessResult run = runWithTables(dir, &log);
+        expectSkipped(run, log, dir, "*** Unable to read " + dir + c.message, c.what);
         removeTestDirectory(dir);
     }
 }
@@ -268,19 +292,15 @@ TEST(TablebaseCompressedProbe, BlockSizeAndEntryCountAreChecked)
     layout.lastBlockSize = 100;
     const std::string dir = makeTestDirectory();
     ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::buildImage(layout)));
-    ProcessOptions options;
-    options.arguments = {"-e", dir};
-    options.input = "quit\n";
-    ProcessResult run = runProcess(CORVINA_BINARY, options);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("*** " + dir + "/krk.nbw.emd: Unsupported block size 4096\n"), std::string::npos) << run.out;
+    std::string log;
+    ProcessResult run = runWithTables(dir, &log);
+    expectSkipped(run, log, dir, "*** " + dir + "/krk.nbw.emd: Unsupported block size 4096\n", "block size");
 
     plain.resize(plain.size() - 6);
     ASSERT_TRUE(writeBytes(dir + "/short.nbw", tbtest::Bytes(plain.begin(), plain.end())));
     ASSERT_TRUE(compressFile(dir + "/short.nbw", dir + "/krk.nbw.emd"));
     std::remove((dir + "/short.nbw").c_str());
-    run = runProcess(CORVINA_BINARY, options);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("*** " + dir + "/krk.nbw.emd corrupted 27030 27030 27024\n"), std::string::npos) << run.out;
+    run = runWithTables(dir, &log);
+    expectSkipped(run, log, dir, "*** " + dir + "/krk.nbw.emd corrupted 27030 27030 27024\n", "entry count");
     removeTestDirectory(dir);
 }

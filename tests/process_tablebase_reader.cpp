@@ -1,6 +1,7 @@
 // The tablebase reader on generated tables: probes against the files in
-// both colour orientations, the size check of the real binary, and the
-// search with tables given by "-e" and by "setoption name NalimovPath".
+// both colour orientations, the size check of the real binary (a bad file
+// is skipped), and the search with tables given by "-e" and by
+// "setoption name NalimovPath".
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +11,7 @@
 #include "board/fen.h"
 #include "board/legality.h"
 #include "board/position.h"
+#include "tablebase/descriptor.h"
 #include "tablebase/file_discovery.h"
 #include "tablebase/index_tables.h"
 #include "tablebase/probe.h"
@@ -138,28 +140,99 @@ TEST_F(TablebaseReaderProcess, ProbesReadTheFilesInBothColourOrientations)
     }
 }
 
-TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeEndsTheProgram)
+// Writes length zero bytes as dir/name.
+void writeZeros(const std::string& dir, const char* name, std::size_t length)
+{
+    std::FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::vector<char> bytes(length, 0);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, length, out), length);
+    ASSERT_EQ(std::fclose(out), 0);
+}
+
+bool copyTableFile(const std::string& from, const std::string& to)
+{
+    const std::string bytes = readTextFile(from);
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok && !bytes.empty();
+}
+
+TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
 {
     const std::string bad = makeTestDirectory();
-    const std::vector<std::int8_t> krk = side("krk", 0);
-    for (std::size_t length : {krk.size() + 6, krk.size()}) {
-        std::FILE* out = std::fopen((bad + "/krk.nbw").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        const std::vector<char> bytes(length, 0);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, length, out), length);
-        ASSERT_EQ(std::fclose(out), 0);
+    const std::size_t krk = side("krk", 0).size();
+    const std::string corrupted = "*** " + bad + "/krk.nbw corrupted 27030 27030 27036\n";
+    for (std::size_t length : {krk + 6, krk}) {
+        writeZeros(bad, "krk.nbw", length);
         ProcessOptions options;
         options.arguments = {"-e", bad};
         options.input = "isready\nquit\n";
+        options.workingDirectory = makeTestDirectory();
         const ProcessResult r = runProcess(CORVINA_BINARY, options);
-        if (length != krk.size()) {
-            EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.out, "*** " + bad + "/krk.nbw corrupted 27030 27030 27036\n");
+        const std::string log = readTextFile(options.workingDirectory + "/corvina.log");
+        EXPECT_EQ(r.exitCode, 0) << length;
+        EXPECT_EQ(r.out, "readyok\n") << length;
+        if (length != krk) {
+            // Nothing else was there, so the directory gave no tables.
+            EXPECT_NE(log.find(corrupted + "### Error while looking for tablebases in " + bad + " ###\n"),
+                      std::string::npos) << log;
         } else {
-            EXPECT_EQ(r.exitCode, 0);
-            EXPECT_EQ(r.out, "readyok\n");
+            EXPECT_EQ(log.find("***"), std::string::npos) << log;
+            EXPECT_EQ(log.find("###"), std::string::npos) << log;
         }
+        removeTestDirectory(options.workingDirectory);
     }
+
+    // Beside sound tables the bad file is left out and the others are used.
+    writeZeros(bad, "krk.nbw", krk + 6);
+    for (const char* name : {"kqk.nbw", "kqk.nbb"}) ASSERT_TRUE(copyTableFile(*directory + "/" + name, bad + "/" + name));
+    ScopedEngine engine;
+    ASSERT_TRUE(startEngine(engine.pipe, CORVINA_BINARY, {"-e", bad}));
+    std::string info;
+    EXPECT_TRUE(exchange(engine.pipe, {"position fen " + std::string(KRK_SEARCHED)}).empty());
+    ASSERT_TRUE(searchLines(engine.pipe, "go depth 8", &info));
+    EXPECT_EQ(tbhitsOf(info), 0) << info;
+    EXPECT_TRUE(exchange(engine.pipe, {"position fen 8/8/8/4k3/8/8/8/3QK3 w - - 0 1"}).empty());
+    ASSERT_TRUE(searchLines(engine.pipe, "go depth 8", &info));
+    EXPECT_GT(tbhitsOf(info), 0) << info;
+    const std::string log = readTextFile(engine.pipe.directory + "/corvina.log");
+    EXPECT_NE(log.find(corrupted), std::string::npos) << log;
+    EXPECT_EQ(log.find("###"), std::string::npos) << log;
+    removeTestDirectory(bad);
+}
+
+TEST_F(TablebaseReaderProcess, ALaterDirectoryStandsInForABadFile)
+{
+    const std::string bad = makeTestDirectory();
+    writeZeros(bad, "krk.nbw", side("krk", 0).size() - 1);
+    const std::string list = bad + ":" + *directory;
+
+    // In this process: the white side comes from the second directory.
+    ASSERT_EQ(loadTablebases(list.c_str()), 0);
+    Position example{};
+    ASSERT_EQ(parseFen("7k/8/6K1/8/8/8/8/R7 w - - 0 1", &example), 0);
+    recalculatePosition(&example);
+    EXPECT_EQ(probeTablebase(&example), 29999);
+    const char* path = tablebaseDescriptors[tableId("krk")].path[0][0];
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), *directory + "/krk.nbw");
+
+    // The engine's search scores with it.
+    Position root{};
+    ASSERT_EQ(parseFen(KRK_SEARCHED, &root), 0);
+    recalculatePosition(&root);
+    const std::string mate = "score mate " + std::to_string((MATE_SCORE + 1 - fileScore(root, "krk")) / 2) + " ";
+    ScopedEngine engine;
+    ASSERT_TRUE(startEngine(engine.pipe, CORVINA_BINARY, {"-e", list}));
+    exchange(engine.pipe, {"position fen " + std::string(KRK_SEARCHED)});
+    std::string info;
+    ASSERT_TRUE(searchLines(engine.pipe, "go depth 12", &info));
+    EXPECT_GT(tbhitsOf(info), 0) << info;
+    EXPECT_NE(info.find(mate), std::string::npos) << info << " wanted " << mate;
+    const std::string log = readTextFile(engine.pipe.directory + "/corvina.log");
+    EXPECT_NE(log.find("*** " + bad + "/krk.nbw corrupted 27030 27030 27029\n"), std::string::npos) << log;
     removeTestDirectory(bad);
 }
 

@@ -232,11 +232,12 @@ TEST_F(TablebaseReader, SplitSizesAcceptEitherExtentLength)
     TablebaseDescriptor& table = tablebaseDescriptors[id];
     const std::int64_t kept = table.entryCount[0];
     table.entryCount[0] = 5000000000;
-    checkTableFileSize(id, 0, 2, std::uint64_t(TWO_GIB), "full");
-    checkTableFileSize(id, 0, 0, 705032704, "last");
+    EXPECT_TRUE(checkTableFileSize(id, 0, 2, std::uint64_t(TWO_GIB), "full"));
+    EXPECT_TRUE(checkTableFileSize(id, 0, 0, 705032704, "last"));
+    EXPECT_FALSE(checkTableFileSize(id, 0, 0, 705032705, "neither"));
     table.entryCount[0] = kept;
-    EXPECT_EXIT(checkTableFileSize(4, 0, 0, 27036, "krk.nbw"), testing::ExitedWithCode(1), "");
-    checkTableFileSize(4, 0, 0, std::uint64_t(KRK_WHITE), "krk.nbw");
+    EXPECT_FALSE(checkTableFileSize(4, 0, 0, 27036, "krk.nbw"));
+    EXPECT_TRUE(checkTableFileSize(4, 0, 0, std::uint64_t(KRK_WHITE), "krk.nbw"));
 }
 
 TEST_F(TablebaseReader, LongPathElementsAreHandled)
