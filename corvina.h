@@ -229,8 +229,6 @@ struct HistoryTable {
     std::uint16_t counters[HISTORY_SIZE];
 };
 
-extern int historyPieceBase[16];
-
 struct PlyRecord {
     std::uint32_t killers[4];
     int moveMade;
@@ -525,12 +523,13 @@ struct EvaluationCache {
 };
 
 // ===========================================================================
-// Front end (owned by the front-end developers)
+// Program-wide settings: set by the command line and the options, read by
+// every layer
 // ===========================================================================
 
-// The flags and file names of the command line (frontend/command_line.cpp);
-// filled once by parseCommandLine before anything else runs, read-only after.
-// The texts point at the program's argument strings.
+// The flags and file names of the command line; filled once by
+// parseCommandLine before anything else runs, read-only after. The texts
+// point at the program's argument strings.
 struct CommandLineOptions {
     std::uint8_t moduleTest;   // "-m": run the module self-tests
     std::uint8_t uciMode;      // standard output is the UCI channel (cleared by "-m", "-t")
@@ -540,24 +539,28 @@ struct CommandLineOptions {
     const char* tablebasePath; // "-e": tablebase directory list
 };
 
-extern CommandLineOptions commandLineOptions;
+inline CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
 
-// Piece-value option variables (frontend/uci_options.cpp); the start-up
-// tables read them once.
-extern int valuePawnOpening;
-extern int valuePawnEndgame;
-extern int valueKnightOpening;
-extern int valueKnightEndgame;
-extern int valueBishopOpening;
-extern int valueBishopEndgame;
-extern int valueRookOpening;
-extern int valueRookEndgame;
-extern int valueQueenOpening;
-extern int valueQueenEndgame;
-// Read at every use (frontend/uci_options.cpp).
-extern int valueBishopPairOpening;
-extern int valueBishopPairEndgame;
-extern int threatLimit;
+// Piece-value option variables; the start-up tables of board/ and search/
+// read them once.
+inline int valuePawnOpening = 88;
+inline int valuePawnEndgame = 112;
+inline int valueKnightOpening = 321;
+inline int valueKnightEndgame = 352;
+inline int valueBishopOpening = 334;
+inline int valueBishopEndgame = 352;
+inline int valueRookOpening = 528;
+inline int valueRookEndgame = 560;
+inline int valueQueenOpening = 1086;
+inline int valueQueenEndgame = 1120;
+// Read by the search at every use.
+inline int valueBishopPairOpening = 52;
+inline int valueBishopPairEndgame = 67;
+inline int threatLimit = 20;
+
+// ===========================================================================
+// Front end (owned by the front-end developers)
+// ===========================================================================
 
 // One side's clock as the last "go" gave it; all times in milliseconds.
 struct ClockRecord {

@@ -26,7 +26,7 @@ const BenchCase benchCases[] = {
 int main(int argc, char** argv)
 {
     const int extraDepth = argc > 1 ? std::atoi(argv[1]) : 0;
-    perft::initializeBoardForTests();
+    initializeBoardForTests();
     int failures = 0;
     for (const BenchCase& c : benchCases) {
         for (bool bulk : {false, true}) {

@@ -5,9 +5,27 @@
 
 int captureOrder[16];
 int promotionScoreBase[16];
+int historyPieceBase[16];
+
+namespace {
+
+// Blocks of 4096 counters ordered king, queen, rook, bishop, knight, pawn, the
+// white pieces first, each black piece 24576 above its white twin.
+void initializeHistoryPieceBase()
+{
+    // Indexed by code / 2: king 2, rook 3, knight 4, bishop 5, pawn 6, queen 7.
+    constexpr int blockOfKind[8] = {0, 0, 0, 2, 4, 3, 5, 1};
+    for (int code = 0; code < 16; ++code) {
+        historyPieceBase[code] = code < 4 ? 0 : blockOfKind[code / 2] * 4096 + (code & 1) * 24576;
+    }
+}
+
+} // namespace
 
 int initializeMovegeneration()
 {
+    initializeHistoryPieceBase();
+
     static constexpr int program[STAGE_PROGRAM_SIZE] = {
         STAGE_HASH_MOVE, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_DEFERRED, STAGE_END,  // search
         STAGE_HASH_MOVE, STAGE_EVASIONS, STAGE_END,                                          // evasions

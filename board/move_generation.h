@@ -15,8 +15,11 @@ extern int captureOrder[16];
 // every quiet move.
 extern int promotionScoreBase[16];
 
-// Module start-up (stage programs and ordering tables); called once by
-// initializeProgram after initializePosition. Returns 0.
+// First HistoryTable counter of each piece code's block.
+extern int historyPieceBase[16];
+
+// Module start-up (stage programs, ordering tables and history blocks); called
+// once by initializeProgram after initializePosition. Returns 0.
 int initializeMovegeneration();
 
 // HistoryTable index of a move: the block of the moving piece, the non-pawn

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/output.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/pgn.h"
 
 BookBuilder bookBuilder{};

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
-
 void parseCommandLine(int argc, const char* const* argv, CommandLineOptions* options)
 {
     *options = CommandLineOptions{0, 1, 0, nullptr, nullptr, nullptr};

@@ -1,6 +1,6 @@
+#include "board/output.h"
 #include "frontend/book_builder.h"
 #include "frontend/command_line.h"
-#include "frontend/io.h"
 #include "frontend/module_tests.h"
 #include "frontend/startup.h"
 #include "frontend/test_suite.h"

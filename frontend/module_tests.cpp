@@ -6,10 +6,10 @@
 
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/output.h"
 #include "board/position.h"
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/pgn.h"
 #include "frontend/test_suite.h"
 #include "frontend/text_format.h"

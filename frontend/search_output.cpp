@@ -9,7 +9,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/time_tools.h"
-#include "frontend/io.h"
+#include "board/output.h"
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"

@@ -5,10 +5,10 @@
 
 #include "board/fen.h"
 #include "board/move_picker.h"
+#include "board/output.h"
 #include "board/text_tools.h"
 #include "board/time_tools.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/pgn.h"
 #include "frontend/text_format.h"
 #include "search/coordination.h"

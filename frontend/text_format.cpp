@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "frontend/search_output.h"
 
 void formatBoard(const Position* position, char* out, std::size_t size)

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/output.h"
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/search_output.h"
 #include "frontend/uci_options.h"
 #include "search/coordination.h"

@@ -3,28 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/output.h"
 #include "board/text_tools.h"
 #include "corvina.h"
-#include "frontend/io.h"
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "tablebase/block_cache.h"
 #include "tablebase/file_discovery.h"
-
-int valuePawnOpening = 88;
-int valuePawnEndgame = 112;
-int valueKnightOpening = 321;
-int valueKnightEndgame = 352;
-int valueBishopOpening = 334;
-int valueBishopEndgame = 352;
-int valueRookOpening = 528;
-int valueRookEndgame = 560;
-int valueQueenOpening = 1086;
-int valueQueenEndgame = 1120;
-int valueBishopPairOpening = 52;
-int valueBishopPairEndgame = 67;
-int threatLimit = 20;
 
 namespace {
 

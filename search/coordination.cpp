@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/iterative_deepening.h"

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "frontend/io.h"
+#include "board/output.h"
 
 TranspositionTable mainTranspositionTable;
 TranspositionTable auxTranspositionTable;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sys/types.h>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "tablebase/compressed_hooks.h"
 #include "tablebase/descriptor.h"
 #include "tablebase/file_discovery.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sys/types.h>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "tablebase/block_cache.h"
 #include "tablebase/compressed_hooks.h"
 #include "tablebase/descriptor.h"

@@ -19,7 +19,7 @@ inline void initializeForEvaluationTests()
     static bool done = false;
     if (done) return;
     done = true;
-    perft::initializeBoardForTests();
+    initializeBoardForTests();
     initializeFen();
     initializeEvaluation();
 }

@@ -17,25 +17,9 @@
 #include "board/position.h"
 #include "corvina.h"
 #include "search/evaluation_tables.h"
+#include "test_startup.h"
 
 namespace perft {
-
-// Start-up of the board modules the move tests need (idempotent).
-inline void initializeBoardForTests()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeDistanceTables();
-    initializeBitboard();
-    initializePosition();
-    initializeMovegeneration();
-    initPieceSquareTables();
-    // History blocks by piece code, as the program's start-up fills them.
-    static constexpr int base[16] = {0,     0,     0,     0,     0,     24576, 8192,  32768,
-                                     16384, 40960, 12288, 36864, 20480, 45056, 4096,  28672};
-    for (int code = 0; code < 16; ++code) historyPieceBase[code] = base[code];
-}
 
 // Deep perft runs only in optimised builds without sanitizers.
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

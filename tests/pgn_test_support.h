@@ -10,8 +10,8 @@
 
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/output.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/pgn.h"
 #include "frontend/search_output.h"
 #include "perft.h"
@@ -24,8 +24,8 @@ inline void initializeOnce()
     static bool done = false;
     if (done) return;
     done = true;
-    perft::initializeBoardForTests();
-    initializeIo();
+    initializeBoardForTests();
+    initializeOutput();
     initializeHash();
     initializePgn();
 }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "frontend/startup.h"
+#include "test_startup.h"
 #include "tools/engine_pipe.h"
 #include "tools/uci_referee.h"
 
@@ -27,7 +28,7 @@ inline void initializeBoardForProcessTests()
     std::call_once(once, [] {
         // The referee uses the engine's own board code, set up as the program does.
         commandLineOptions.uciMode = 0;
-        initializeProgram();
+        initializeProgramForTests();
     });
 }
 

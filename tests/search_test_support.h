@@ -12,14 +12,11 @@
 #include "frontend/startup.h"
 #include "search/coordination.h"
 #include "search/iterative_deepening.h"
+#include "test_startup.h"
 
 namespace search_test {
 
-inline void initializeOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { initializeProgram(); });
-}
+inline void initializeOnce() { initializeProgramForTests(); }
 
 // Stands for the front end's handler, so that thread 0 keeps its principal
 // variations as it does in play; counts the events it gets.

@@ -22,16 +22,13 @@
 #include "board/position.h"
 #include "corvina.h"
 #include "tablebase/descriptor.h"
+#include "test_startup.h"
 
 namespace tbfile {
 
 inline void initializeBoardTables()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeDistanceTables();
-    initializeBitboard();
+    initializeBoardForTests();
 }
 
 // A fresh directory under /tmp, removed with everything in it.

@@ -14,6 +14,7 @@
 #include "tablebase/descriptor.h"
 #include "tablebase/index_interface.h"
 #include "tablebase/index_tables.h"
+#include "test_startup.h"
 
 namespace tbtest {
 
@@ -26,8 +27,7 @@ inline void initializeTablebaseIndexTests()
     static bool done = false;
     if (done) return;
     done = true;
-    initializeDistanceTables();
-    initializeBitboard();
+    initializeBoardForTests();
     buildIndexTables();
 }
 

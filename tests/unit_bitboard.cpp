@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "board/bitboard.h"
+#include "tests/test_startup.h"
 
 namespace {
 
 struct BitboardTables : ::testing::Test {
     static void SetUpTestSuite()
     {
-        initializeDistanceTables();
-        initializeBitboard();
+        initializeBoardForTests();
     }
 };
 

@@ -7,15 +7,14 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "tests/test_startup.h"
 
 namespace {
 
 struct FenText : ::testing::Test {
     static void SetUpTestSuite()
     {
-        initializeDistanceTables();
-        initializeBitboard();
-        initializePosition();
+        initializeBoardForTests();
     }
 };
 

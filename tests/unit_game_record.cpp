@@ -6,9 +6,9 @@
 
 #include "board/fen.h"
 #include "board/make_move.h"
+#include "board/output.h"
 #include "board/position.h"
 #include "frontend/game_record.h"
-#include "frontend/io.h"
 #include "frontend/uci.h"
 #include "perft.h"
 #include "search/hash.h"
@@ -18,8 +18,8 @@ namespace {
 struct GameRecordTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        perft::initializeBoardForTests();
-        initializeIo();
+        initializeBoardForTests();
+        initializeOutput();
         initializeHash();
     }
     void SetUp() override

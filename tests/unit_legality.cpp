@@ -12,7 +12,7 @@ namespace {
 
 class LegalityTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
     perft::ThreadHolder holder;
 };
 

@@ -22,9 +22,7 @@ struct MakeMove : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        initializeDistanceTables();
-        initializeBitboard();
-        initializePosition();
+        initializeBoardForTests();
     }
     void SetUp() override
     {

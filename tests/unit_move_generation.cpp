@@ -13,7 +13,7 @@ namespace {
 
 class GenerationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 
     void setup(const char* fen, Move hashMove = NO_MOVE)
     {

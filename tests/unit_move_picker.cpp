@@ -16,7 +16,7 @@ namespace {
 
 class PickerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 
     void setup(const char* fen) { ASSERT_TRUE(perft::setup(holder, fen)) << fen; }
 

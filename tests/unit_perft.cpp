@@ -8,7 +8,7 @@ namespace {
 
 class PerftTest : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 
     // The case's position, or its mirror, set up on holder.
     void setupCase(perft::ThreadHolder& holder, bool mirrored)

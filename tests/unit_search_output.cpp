@@ -8,7 +8,7 @@
 
 #include "board/fen.h"
 #include "board/time_tools.h"
-#include "frontend/io.h"
+#include "board/output.h"
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
 #include "tests/perft.h"
@@ -18,8 +18,8 @@ namespace {
 struct SearchOutput : ::testing::Test {
     static void SetUpTestSuite()
     {
-        perft::initializeBoardForTests();
-        initializeIo();
+        initializeBoardForTests();
+        initializeOutput();
     }
     static inline SearchThread thread;
     int savedDepthLimit = 0;

@@ -38,7 +38,7 @@ const ExchangeCase exchangeCases[] = {
 
 class ExchangeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 };
 
 TEST_F(ExchangeTest, CasesGiveTheirValuesAndLeaveThePositionUnchanged)

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/output.h"
 #include "board/position.h"
-#include "frontend/io.h"
 #include "frontend/text_format.h"
 #include "perft.h"
 
@@ -14,8 +14,8 @@ namespace {
 struct TextFormat : ::testing::Test {
     static void SetUpTestSuite()
     {
-        perft::initializeBoardForTests();
-        initializeIo();
+        initializeBoardForTests();
+        initializeOutput();
     }
 };
 

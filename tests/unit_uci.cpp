@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/output.h"
 #include "board/position.h"
-#include "frontend/io.h"
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
 #include "frontend/uci_options.h"
@@ -19,8 +19,8 @@ namespace {
 struct UciText : ::testing::Test {
     static void SetUpTestSuite()
     {
-        perft::initializeBoardForTests();
-        initializeIo();
+        initializeBoardForTests();
+        initializeOutput();
         initializeHash();
     }
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/io.h"
+#include "board/output.h"
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "tests/search_test_support.h"

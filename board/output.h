@@ -1,6 +1,9 @@
-#ifndef CORVINA_FRONTEND_IO_H
-#define CORVINA_FRONTEND_IO_H
+#ifndef CORVINA_BOARD_OUTPUT_H
+#define CORVINA_BOARD_OUTPUT_H
 
+// What the program prints: protocol lines, messages and the log file, and the
+// piece letters they use. Every layer may print; protocol mode is the
+// command line's uciMode flag.
 #include <array>
 #include <mutex>
 
@@ -25,6 +28,6 @@ void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Module start-up; called once by initializeProgram.
-void initializeIo();
+void initializeOutput();
 
 #endif

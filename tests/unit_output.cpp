@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "board/output.h"
 #include "frontend/command_line.h"
-#include "frontend/io.h"
 
 namespace {
 
@@ -138,13 +138,13 @@ TEST_F(LogTest, LongMessagesAreWrittenWhole)
     EXPECT_EQ(readLog(), expected); // protocol lines are never logged
 }
 
-TEST_F(LogTest, InitializeIoEmptiesTheLogAndFillsTheLetterTables)
+TEST_F(LogTest, InitializeOutputEmptiesTheLogAndFillsTheLetterTables)
 {
     {
         std::ofstream old(LOG_FILE_NAME);
         old << "left over from the last run\n";
     }
-    initializeIo();
+    initializeOutput();
     ASSERT_TRUE(logExists());
     EXPECT_EQ(readLog(), "");
 

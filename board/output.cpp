@@ -1,9 +1,9 @@
-#include "frontend/io.h"
+#include "board/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "frontend/command_line.h"
+#include "corvina.h"
 
 std::array<char, 16> pieceLetters{};
 std::array<char, 16> boardSymbols{};
@@ -85,7 +85,7 @@ void logLine(const char* format, ...)
     va_end(args);
 }
 
-void initializeIo()
+void initializeOutput()
 {
     pieceLetters.fill(0);
     boardSymbols.fill(0);

@@ -1,0 +1,35 @@
+// The start-up the tests share: the board tables (what the board, move and
+// tablebase-index tests need) or the whole program. Each runs once per process.
+#ifndef CORVINA_TESTS_TEST_STARTUP_H
+#define CORVINA_TESTS_TEST_STARTUP_H
+
+#include <mutex>
+
+#include "board/bitboard.h"
+#include "board/move_generation.h"
+#include "board/position.h"
+#include "frontend/startup.h"
+#include "search/evaluation_tables.h"
+
+// The board tables in the order the program fills them, and the piece-square
+// tables that making a move reads.
+inline void initializeBoardForTests()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        initializeDistanceTables();
+        initializeBitboard();
+        initializePosition();
+        initializeMovegeneration();
+        initPieceSquareTables();
+    });
+}
+
+// Everything, as the program starts.
+inline void initializeProgramForTests()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { initializeProgram(); });
+}
+
+#endif
