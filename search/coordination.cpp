@@ -62,7 +62,9 @@ void startSearchThreads(SearchRequest* request)
         if (threadStarted[i]) storeRelaxed(searchThreads[i].terminate, 1);
     for (int i = 0; i < MAX_THREADS; ++i) joinSlot(i);
 
-    const int count = numberOfThreads;
+    // The option keeps the count within the slots; saying so here also tells
+    // the compiler that the loops below stay inside the arrays.
+    const int count = numberOfThreads < 1 ? 1 : numberOfThreads > MAX_THREADS ? MAX_THREADS : numberOfThreads;
     activeThreadCount.store(count, std::memory_order_relaxed);
     currentSearchRequest = request;
     for (int i = 0; i < count; ++i) {
