@@ -21,13 +21,13 @@ namespace {
 // is spent. Thread 0 checks at each of its events.
 void checkSearchLimits(SearchThread* thread)
 {
-    if (uciLimitReached) {
+    if (uciFlags.limitReached) {
         return;
     }
     const bool depthReached = uciDepthLimit > 0 && thread->iterationDepth > uciDepthLimit;
     const bool nodesReached = uciNodeLimit > 0 && totalNodeCount() >= uciNodeLimit;
     if (depthReached || nodesReached) {
-        uciLimitReached = 1;
+        uciFlags.limitReached = 1;
         signalStopAll();
     }
 }
@@ -140,7 +140,7 @@ void sendBestMove(SearchThread* thread)
         // No legal move at the root, or no mate found: the protocol's null move.
         ponderMove = NO_MOVE;
         sendUciLine("bestmove 0000");
-        bestMoveSent = 1;
+        uciFlags.bestMoveSent = 1;
         return;
     }
     baseSearch.previousSearchScore = getMoveScore(best);
@@ -161,17 +161,17 @@ void sendBestMove(SearchThread* thread)
         ponderMove = NO_MOVE;
         sendUciLine("bestmove %s", bestText);
     }
-    bestMoveSent = 1;
+    uciFlags.bestMoveSent = 1;
 }
 
 void handleUciSearchEvent(int event, SearchThread* thread)
 {
     lockOutput();
-    if (uciQuitting) {
+    if (uciFlags.quitting) {
         // The program is leaving: nothing more goes to the peer.
         if (event == SEARCH_FINISHED) {
-            searchRunning = 0;
-            pondering = 0;
+            uciFlags.searchRunning = 0;
+            uciFlags.pondering = 0;
         }
         unlockOutput();
         return;
@@ -202,11 +202,11 @@ void handleUciSearchEvent(int event, SearchThread* thread)
         break;
     case SEARCH_FINISHED:
         // A ponder or infinite search holds its result for "ponderhit" or "stop".
-        if (!pondering && !uciInfiniteSearch) {
+        if (!uciFlags.pondering && !uciFlags.infiniteSearch) {
             sendBestMove(thread);
         }
-        searchRunning = 0;
-        pondering = 0;
+        uciFlags.searchRunning = 0;
+        uciFlags.pondering = 0;
         break;
     default:
         break;

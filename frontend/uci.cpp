@@ -22,18 +22,12 @@ SearchRequest uciRequest;
 ClockRecord clocks[2];
 int timeMode;
 int searchSide;
-std::uint8_t searchRunning;
-std::uint8_t pondering;
-std::uint8_t bestMoveSent;
+UciLoopFlags uciFlags;
 int previousMoveCount = 1000;
 Move ponderMove;
 
 int uciDepthLimit;
 UINT64 uciNodeLimit;
-std::uint8_t uciLimitReached;
-std::uint8_t uciInfiniteSearch;
-std::uint8_t uciQuitting;
-std::uint8_t uciGameInvalid;
 
 namespace {
 
@@ -42,15 +36,6 @@ namespace {
 constexpr long long CLOCK_LIMIT_MS = 400000000;
 constexpr int MOVES_TO_GO_LIMIT = 10000;
 constexpr int MOVE_NUMBER_LIMIT = 100000000;
-
-// Option changes that must not overlap a search wait here for its end.
-struct PendingOption {
-    char name[OPTION_WORD_SIZE];
-    char value[OPTION_WORD_SIZE];
-};
-constexpr int PENDING_OPTION_LIMIT = 8;
-PendingOption pendingOptions[PENDING_OPTION_LIMIT];
-int pendingOptionCount;
 
 bool isSpace(char c)
 {
@@ -98,14 +83,6 @@ void waitForSearchEnd()
     lockOutput();
 }
 
-void applyPendingOptions()
-{
-    for (int i = 0; i < pendingOptionCount; ++i) {
-        applyOption(pendingOptions[i].name, pendingOptions[i].value);
-    }
-    pendingOptionCount = 0;
-}
-
 // Hash, threads and tablebase changes wait for a running search to end: they
 // are kept and applied as soon as the search has finished (so that the loop
 // still reads "stop" meanwhile).
@@ -114,22 +91,19 @@ void handleSetoptionCommand(const char* line)
     char name[OPTION_WORD_SIZE];
     char value[OPTION_WORD_SIZE];
     splitSetoption(line, name, value);
-    if (!isSearchSensitiveOption(name)) {
-        handleSetoption(line);
+    const UciOption* option = findUciOption(name);
+    if (option == nullptr) return;
+    if (option->timing == OptionTiming::AT_ONCE) {
+        applyUciOption(*option, value);
         return;
     }
-    if (searchRunning) {
-        int slot = 0;
-        while (slot < pendingOptionCount && strcmp(pendingOptions[slot].name, name) != 0) ++slot;
-        if (slot == PENDING_OPTION_LIMIT) return;  // cannot happen: four such options exist
-        if (slot == pendingOptionCount) ++pendingOptionCount;
-        snprintf(pendingOptions[slot].name, OPTION_WORD_SIZE, "%s", name);
-        snprintf(pendingOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
+    if (uciFlags.searchRunning) {
+        queueUciOption(*option, value);
         return;
     }
     waitForSearchEnd();
-    applyPendingOptions();
-    applyOption(name, value);
+    applyQueuedOptions();
+    applyUciOption(*option, value);
 }
 
 void sendIdentification()
@@ -150,7 +124,7 @@ void startNewGame()
 void refusePosition(const char* reason, const char* detail)
 {
     clearGameRecord(&currentGame);
-    uciGameInvalid = 1;
+    uciFlags.gameInvalid = 1;
     char text[UCI_WORD_SIZE + 128];
     snprintf(text, sizeof text, "position refused: %s%s%s", reason, detail[0] != '\0' ? ": " : "", detail);
     sendInfoString(text);
@@ -159,7 +133,7 @@ void refusePosition(const char* reason, const char* detail)
 void handlePosition(const char* line)
 {
     clearGameRecord(&currentGame);
-    uciGameInvalid = 0;
+    uciFlags.gameInvalid = 0;
     const char* fenWord = findKeyword(line, "fen");
     const char* movesWord = findKeyword(line, "moves");
 
@@ -234,8 +208,8 @@ void setClockLimits(const char* line)
 // search, its end report writes its bestmove line.
 void stopRunningSearch()
 {
-    pondering = 0;
-    uciInfiniteSearch = 0;
+    uciFlags.pondering = 0;
+    uciFlags.infiniteSearch = 0;
     stopSearch();
 }
 
@@ -243,11 +217,11 @@ void stopRunningSearch()
 // neither.
 bool endSearchOrSendHeldResult()
 {
-    if (searchRunning) {
+    if (uciFlags.searchRunning) {
         stopRunningSearch();
         return true;
     }
-    if (!bestMoveSent) {
+    if (!uciFlags.bestMoveSent) {
         sendBestMove(mainSearchThread());
         return true;
     }
@@ -258,9 +232,9 @@ void handleGo(const char* line)
 {
     endSearchOrSendHeldResult();
     waitForSearchEnd();
-    applyPendingOptions();
+    applyQueuedOptions();
 
-    if (uciGameInvalid) {
+    if (uciFlags.gameInvalid) {
         sendUciLine("bestmove 0000");
         return;
     }
@@ -272,8 +246,8 @@ void handleGo(const char* line)
     searchSide = baseSearch.position.activeColor;
     uciDepthLimit = 0;
     uciNodeLimit = 0;
-    uciLimitReached = 0;
-    uciInfiniteSearch = 0;
+    uciFlags.limitReached = 0;
+    uciFlags.infiniteSearch = 0;
 
     if (findKeyword(line, "depth") != nullptr || findKeyword(line, "nodes") != nullptr) {
         timeMode = TIME_MODE_UNLIMITED;
@@ -299,7 +273,7 @@ void handleGo(const char* line)
         }
     } else if (findKeyword(line, "infinite") != nullptr) {
         timeMode = TIME_MODE_UNLIMITED;
-        uciInfiniteSearch = 1;
+        uciFlags.infiniteSearch = 1;
     } else {
         timeMode = TIME_MODE_CLOCK;
         setClockLimits(line);
@@ -307,7 +281,7 @@ void handleGo(const char* line)
 
     const bool ponder = findKeyword(line, "ponder") != nullptr;
     baseSearch.ponder = ponder ? 1 : 0;
-    pondering = ponder ? 1 : 0;
+    uciFlags.pondering = ponder ? 1 : 0;
 
     if (timeMode == TIME_MODE_UNLIMITED) {
         baseSearch.targetTime = 0;
@@ -319,7 +293,7 @@ void handleGo(const char* line)
         baseSearch.targetTime = times.target;
         baseSearch.maximumTime = times.maximum;
     }
-    bestMoveSent = 0;
+    uciFlags.bestMoveSent = 0;
     // A search that finds nothing (a mate search without a mate) must not
     // report what an earlier search left in the template.
     baseSearch.bestMove = int(NO_MOVE);
@@ -330,7 +304,7 @@ void handleGo(const char* line)
     baseSearch.drawScore[0] = 0;
     baseSearch.drawScore[1] = 0;
     baseSearch.eventHandler = handleUciSearchEvent;
-    searchRunning = 1;
+    uciFlags.searchRunning = 1;
     startSearchThreads(&uciRequest);
 }
 
@@ -341,8 +315,8 @@ void handleStop()
 
 void handlePonderhit()
 {
-    if (pondering) {
-        pondering = 0;
+    if (uciFlags.pondering) {
+        uciFlags.pondering = 0;
         SearchThread* main = mainSearchThread();
         const bool targetReached = loadRelaxed(main->targetReachedWhilePondering) != 0;
         const bool dropping = loadRelaxed(main->scoreDropping) != 0;
@@ -351,7 +325,7 @@ void handlePonderhit()
         } else {
             clearPonderFlags();
         }
-    } else if (!searchRunning && !bestMoveSent) {
+    } else if (!uciFlags.searchRunning && !uciFlags.bestMoveSent) {
         // The held result of a ponder or infinite search that ended by itself.
         sendBestMove(mainSearchThread());
     }
@@ -453,9 +427,9 @@ void initializeUci()
     }
     timeMode = TIME_MODE_CLOCK;
     searchSide = WHITE;
-    searchRunning = 0;
-    pondering = 0;
-    bestMoveSent = 1;
+    uciFlags.searchRunning = 0;
+    uciFlags.pondering = 0;
+    uciFlags.bestMoveSent = 1;
     ponderMove = NO_MOVE;
     initGameRecord(&currentGame);
     uciRequest.mode = SEARCH_NORMAL;
@@ -469,9 +443,9 @@ bool handleUciCommand(char* line)
 {
     static char command[UCI_LINE_SIZE];
     takeCommandWord(line, command);
-    if (pendingOptionCount > 0 && !searchRunning) {
+    if (hasQueuedOptions() && !uciFlags.searchRunning) {
         waitForSearchEnd();
-        applyPendingOptions();
+        applyQueuedOptions();
     }
     if (strcmp(command, "uci") == 0) {
         sendIdentification();
@@ -490,8 +464,8 @@ bool handleUciCommand(char* line)
     } else if (strcmp(command, "go") == 0) {
         handleGo(line);
     } else if (strcmp(command, "quit") == 0) {
-        uciQuitting = 1;
-        if (searchRunning) stopRunningSearch();
+        uciFlags.quitting = 1;
+        if (uciFlags.searchRunning) stopRunningSearch();
         return false;
     }
     return true;
@@ -506,9 +480,9 @@ void runUciLoop()
             // End of input: a running search is stopped and answers; a held
             // result is written.
             lockOutput();
-            if (searchRunning) stopRunningSearch();
+            if (uciFlags.searchRunning) stopRunningSearch();
             waitForSearchEnd();
-            if (!bestMoveSent) {
+            if (!uciFlags.bestMoveSent) {
                 sendBestMove(mainSearchThread());
             }
             unlockOutput();

@@ -6,32 +6,33 @@
 
 #include "corvina.h"
 
-// The state of the protocol front end. The flags are written only while
-// outputMutex is held, by the command loop or by the search-event handler.
+// The flags of the protocol loop. They are written only while outputMutex is
+// held, by the command loop or by the search-event handler.
+struct UciLoopFlags {
+    std::uint8_t searchRunning;   // a search started by "go" has not yet reported its end
+    std::uint8_t pondering;       // the running search is a ponder search
+    std::uint8_t bestMoveSent;    // the bestmove line of the last search has been written
+    std::uint8_t infiniteSearch;  // "go infinite": like a ponder search, the result waits for "stop" or "ponderhit"
+    std::uint8_t limitReached;    // the depth or node limit of "go" has stopped the search
+    std::uint8_t quitting;        // set by "quit": the search's last reports are dropped
+    std::uint8_t gameInvalid;     // a refused "position": "go" answers "bestmove 0000" at once
+};
+
+// The state of the protocol front end.
 extern GameRecord currentGame;
 extern SearchThread baseSearch;
 extern SearchRequest uciRequest;
 extern ClockRecord clocks[2];
 extern int timeMode;
 extern int searchSide;
-extern std::uint8_t searchRunning;
-extern std::uint8_t pondering;
-extern std::uint8_t bestMoveSent;
+extern UciLoopFlags uciFlags;
 extern int previousMoveCount;
 extern Move ponderMove;
 
 // "go depth N" / "go nodes N" (0 = no limit); the search-event handler stops
-// the search when a limit is reached, and sets uciLimitReached once.
+// the search when a limit is reached, and sets uciFlags.limitReached once.
 extern int uciDepthLimit;
 extern UINT64 uciNodeLimit;
-extern std::uint8_t uciLimitReached;
-// "go infinite": like a ponder search, the result waits for "stop" or "ponderhit".
-extern std::uint8_t uciInfiniteSearch;
-// Set by "quit": the search's last reports are dropped.
-extern std::uint8_t uciQuitting;
-// Set while the current game is unusable (a refused "position"): "go" then
-// answers "bestmove 0000" at once.
-extern std::uint8_t uciGameInvalid;
 
 constexpr std::size_t UCI_LINE_SIZE = 8192;  // 8191 characters and the terminator
 constexpr std::size_t UCI_WORD_SIZE = 256;   // 255 characters and the terminator

@@ -1,7 +1,10 @@
 #include "frontend/uci_options.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "board/output.h"
 #include "board/text_tools.h"
@@ -14,27 +17,61 @@
 
 namespace {
 
-struct ValueOption {
-    const char* name;
-    int* variable;
-    int defaultValue;
+void setHashMegabytes(int megabytes) { setHashSize(UINT64(megabytes)); }
+void setCacheMegabytes(int megabytes) { setTablebaseCache(unsigned(megabytes)); }
+void loadTablebasePath(const char* pathList) { loadTablebases(pathList); }
+
+// A Value option stays within 10 % of its built-in value, the announced range.
+constexpr UciOption valueOption(const char* name, int* variable, int defaultValue)
+{
+    const int low = scaleByPercent(defaultValue, -10);
+    const int high = scaleByPercent(defaultValue, 10);
+    return {name, OptionType::SPIN, defaultValue, nullptr, low, high, low, high,
+            OptionReading::DEFAULT_ON_ZERO, variable, nullptr, nullptr, OptionTiming::AT_ONCE};
+}
+
+// The announcement of Hash is the same on every target; the applied maximum is
+// not. NalimovCache 0 asks for no cache at all, as the cache module reports.
+// Threat Limit accepts more than it announces.
+constexpr UciOption optionTable[] = {
+    {.name = "Hash", .type = OptionType::SPIN, .defaultValue = 16, .minimum = 8, .maximum = 4096,
+     .appliedMinimum = HASH_MINIMUM_MB, .appliedMaximum = HASH_MAXIMUM_MB, .reading = OptionReading::CLAMPED,
+     .setNumber = setHashMegabytes, .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "NalimovPath", .type = OptionType::STRING, .defaultText = "<empty>",
+     .setText = loadTablebasePath, .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "NalimovCache", .type = OptionType::SPIN, .defaultValue = 4, .minimum = 1, .maximum = 64,
+     .appliedMinimum = TABLEBASE_CACHE_MINIMUM_MB, .appliedMaximum = TABLEBASE_CACHE_MAXIMUM_MB,
+     .reading = OptionReading::ZERO_MEANS_OFF, .setNumber = setCacheMegabytes, .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "Ponder", .type = OptionType::CHECK, .defaultValue = 1},
+    {.name = "Number Of Threads", .type = OptionType::SPIN, .defaultValue = 1, .minimum = 1, .maximum = MAX_THREADS,
+     .appliedMinimum = 1, .appliedMaximum = MAX_THREADS, .reading = OptionReading::DEFAULT_ON_ZERO,
+     .setNumber = setNumberOfThreads, .timing = OptionTiming::AFTER_SEARCH},
+    valueOption("Value Pawn Opening", &valuePawnOpening, 88),
+    valueOption("Value Pawn Endgame", &valuePawnEndgame, 112),
+    valueOption("Value Knight Opening", &valueKnightOpening, 321),
+    valueOption("Value Knight Endgame", &valueKnightEndgame, 352),
+    valueOption("Value Bishop Opening", &valueBishopOpening, 334),
+    valueOption("Value Bishop Endgame", &valueBishopEndgame, 352),
+    valueOption("Value Rook Opening", &valueRookOpening, 528),
+    valueOption("Value Rook Endgame", &valueRookEndgame, 560),
+    valueOption("Value Queen Opening", &valueQueenOpening, 1086),
+    valueOption("Value Queen Endgame", &valueQueenEndgame, 1120),
+    valueOption("Value Bishop pair Opening", &valueBishopPairOpening, 52),
+    valueOption("Value Bishop pair Endgame", &valueBishopPairEndgame, 67),
+    {.name = "Threat Limit", .type = OptionType::SPIN, .defaultValue = 20, .minimum = 1, .maximum = 600,
+     .appliedMinimum = 1, .appliedMaximum = 1100, .reading = OptionReading::DEFAULT_ON_ZERO, .variable = &threatLimit},
 };
 
-constexpr int VALUE_OPTION_COUNT = 12;
-const ValueOption valueOptions[VALUE_OPTION_COUNT] = {
-    {"Value Pawn Opening", &valuePawnOpening, 88},
-    {"Value Pawn Endgame", &valuePawnEndgame, 112},
-    {"Value Knight Opening", &valueKnightOpening, 321},
-    {"Value Knight Endgame", &valueKnightEndgame, 352},
-    {"Value Bishop Opening", &valueBishopOpening, 334},
-    {"Value Bishop Endgame", &valueBishopEndgame, 352},
-    {"Value Rook Opening", &valueRookOpening, 528},
-    {"Value Rook Endgame", &valueRookEndgame, 560},
-    {"Value Queen Opening", &valueQueenOpening, 1086},
-    {"Value Queen Endgame", &valueQueenEndgame, 1120},
-    {"Value Bishop pair Opening", &valueBishopPairOpening, 52},
-    {"Value Bishop pair Endgame", &valueBishopPairEndgame, 67},
+constexpr int WAITING_OPTION_COUNT = int(std::count_if(std::begin(optionTable), std::end(optionTable),
+    [](const UciOption& option) { return option.timing == OptionTiming::AFTER_SEARCH; }));
+
+// Option changes kept while a search runs, in the order of their first arrival.
+struct QueuedOption {
+    const UciOption* option;
+    char value[OPTION_WORD_SIZE];
 };
+QueuedOption queuedOptions[WAITING_OPTION_COUNT];
+int queuedOptionCount;
 
 // A decimal integer with optional white space and sign; no digits give 0.
 // Saturates instead of overflowing.
@@ -58,7 +95,37 @@ void copyCut(char* out, const char* text, std::size_t count)
     out[count] = '\0';
 }
 
+int readOptionNumber(const UciOption& option, const char* value)
+{
+    switch (option.reading) {
+    case OptionReading::DEFAULT_ON_ZERO:
+        return parseIntOption(value, option.appliedMinimum, option.defaultValue, option.appliedMaximum);
+    case OptionReading::CLAMPED:
+        return clampToInt(readDecimal(value), option.appliedMinimum, option.appliedMaximum);
+    case OptionReading::ZERO_MEANS_OFF: {
+        const long long n = readDecimal(value);
+        return n == 0 ? 0 : clampToInt(n, option.appliedMinimum, option.appliedMaximum);
+    }
+    case OptionReading::TEXT:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
+
+std::span<const UciOption> uciOptions()
+{
+    return optionTable;
+}
+
+const UciOption* findUciOption(const char* name)
+{
+    for (const UciOption& option : optionTable) {
+        if (strcmp(name, option.name) == 0) return &option;
+    }
+    return nullptr;
+}
 
 void sendSpinOption(const char* name, int defaultValue, int minimum, int maximum)
 {
@@ -67,16 +134,19 @@ void sendSpinOption(const char* name, int defaultValue, int minimum, int maximum
 
 void sendOptionList()
 {
-    sendUciLine("option name Hash type spin default 16 min 8 max 4096");
-    sendUciLine("option name NalimovPath type string default <empty>");
-    sendUciLine("option name NalimovCache type spin default 4 min 1 max 64");
-    sendUciLine("option name Ponder type check default true");
-    sendSpinOption("Number Of Threads", 1, 1, MAX_THREADS);
-    for (const ValueOption& option : valueOptions) {
-        sendSpinOption(option.name, option.defaultValue, scaleByPercent(option.defaultValue, -10),
-                       scaleByPercent(option.defaultValue, 10));
+    for (const UciOption& option : optionTable) {
+        switch (option.type) {
+        case OptionType::SPIN:
+            sendSpinOption(option.name, option.defaultValue, option.minimum, option.maximum);
+            break;
+        case OptionType::STRING:
+            sendUciLine("option name %s type string default %s", option.name, option.defaultText);
+            break;
+        case OptionType::CHECK:
+            sendUciLine("option name %s type check default %s", option.name, option.defaultValue ? "true" : "false");
+            break;
+        }
     }
-    sendSpinOption("Threat Limit", 20, 1, 600);
 }
 
 void splitSetoption(const char* line, char* name, char* value)
@@ -110,8 +180,8 @@ int parseValueOption(const char* value, int defaultValue)
 
 bool isSearchSensitiveOption(const char* name)
 {
-    return strcmp(name, "Hash") == 0 || strcmp(name, "Number Of Threads") == 0 ||
-           strcmp(name, "NalimovPath") == 0 || strcmp(name, "NalimovCache") == 0;
+    const UciOption* option = findUciOption(name);
+    return option != nullptr && option->timing == OptionTiming::AFTER_SEARCH;
 }
 
 void handleSetoption(const char* line)
@@ -124,26 +194,42 @@ void handleSetoption(const char* line)
 
 void applyOption(const char* name, const char* value)
 {
-    if (strcmp(name, "NalimovPath") == 0) {
-        loadTablebases(value);
-    } else if (strcmp(name, "NalimovCache") == 0) {
-        // A value without digits asks for no cache at all, as the cache module reports.
-        const long long n = readDecimal(value);
-        const unsigned megabytes =
-            n == 0 ? 0u : unsigned(clampToInt(n, TABLEBASE_CACHE_MINIMUM_MB, TABLEBASE_CACHE_MAXIMUM_MB));
-        setTablebaseCache(megabytes);
-    } else if (strcmp(name, "Hash") == 0) {
-        setHashSize(clampToInt(readDecimal(value), HASH_MINIMUM_MB, HASH_MAXIMUM_MB));
-    } else if (strcmp(name, "Number Of Threads") == 0) {
-        setNumberOfThreads(parseIntOption(value, 1, 1, MAX_THREADS));
-    } else if (strcmp(name, "Threat Limit") == 0) {
-        threatLimit = parseIntOption(value, 1, 20, 1100);
-    } else {
-        for (const ValueOption& option : valueOptions) {
-            if (strcmp(name, option.name) == 0) {
-                *option.variable = parseValueOption(value, option.defaultValue);
-                break;
-            }
-        }
+    if (const UciOption* option = findUciOption(name); option != nullptr) {
+        applyUciOption(*option, value);
     }
+}
+
+void applyUciOption(const UciOption& option, const char* value)
+{
+    if (option.setText != nullptr) {
+        option.setText(value);
+        return;
+    }
+    if (option.reading == OptionReading::TEXT) return;
+    const int number = readOptionNumber(option, value);
+    if (option.variable != nullptr) *option.variable = number;
+    if (option.setNumber != nullptr) option.setNumber(number);
+}
+
+void queueUciOption(const UciOption& option, const char* value)
+{
+    int slot = 0;
+    while (slot < queuedOptionCount && queuedOptions[slot].option != &option) ++slot;
+    if (slot == WAITING_OPTION_COUNT) return;  // an option that does not wait for the search
+    if (slot == queuedOptionCount) ++queuedOptionCount;
+    queuedOptions[slot].option = &option;
+    snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
+}
+
+bool hasQueuedOptions()
+{
+    return queuedOptionCount > 0;
+}
+
+void applyQueuedOptions()
+{
+    for (int i = 0; i < queuedOptionCount; ++i) {
+        applyUciOption(*queuedOptions[i].option, queuedOptions[i].value);
+    }
+    queuedOptionCount = 0;
 }

@@ -2,6 +2,7 @@
 #define CORVINA_FRONTEND_UCI_OPTIONS_H
 
 #include <cstddef>
+#include <span>
 
 // The engine's UCI options. The option variables themselves are declared in
 // corvina.h (the Value options and threatLimit) and by the search
@@ -9,8 +10,9 @@
 
 constexpr std::size_t OPTION_WORD_SIZE = 256;  // name and value: 255 characters at most
 
-// Announced ranges of the options that allocate memory. A 32-bit process
-// cannot map a table of several GiB, so its Hash maximum is lower.
+// Ranges that "setoption" gives the options that allocate memory (the
+// announcement is the same on every target). A 32-bit process cannot map a
+// table of several GiB, so its Hash maximum is lower.
 constexpr int HASH_MINIMUM_MB = 8;
 constexpr int HASH_MAXIMUM_MB = sizeof(void*) >= 8 ? 4096 : 1024;
 constexpr int TABLEBASE_CACHE_MINIMUM_MB = 1;
@@ -18,6 +20,44 @@ constexpr int TABLEBASE_CACHE_MAXIMUM_MB = 64;
 
 // value * (100 + percent) / 100, rounded toward zero.
 constexpr int scaleByPercent(int value, int percent) { return value * (100 + percent) / 100; }
+
+enum class OptionType { SPIN, STRING, CHECK };
+
+// How "setoption" turns the value text into the number it stores.
+enum class OptionReading {
+    TEXT,             // string and check options: the text is passed on, or ignored
+    DEFAULT_ON_ZERO,  // parseIntOption: no digits or 0 give the default
+    CLAMPED,          // clamped to the applied range, 0 included
+    ZERO_MEANS_OFF,   // no digits or 0 give 0, other numbers are clamped
+};
+
+// When a change applies: at once, or, while a search runs, once it has ended
+// (the change replaces tables or the thread count that the search uses).
+enum class OptionTiming { AT_ONCE, AFTER_SEARCH };
+
+// One row of the option table: the announcement, how "setoption" reads the
+// value, where it goes and when. A row with neither a variable nor a setter
+// is only announced.
+struct UciOption {
+    const char* name;
+    OptionType type;
+    int defaultValue = 0;                  // spin default; check: nonzero announces "true"
+    const char* defaultText = nullptr;     // string default
+    int minimum = 0;                       // announced range
+    int maximum = 0;
+    int appliedMinimum = 0;                // the range "setoption" clamps to
+    int appliedMaximum = 0;
+    OptionReading reading = OptionReading::TEXT;
+    int* variable = nullptr;               // receives the number,
+    void (*setNumber)(int) = nullptr;      // or the setter does,
+    void (*setText)(const char*) = nullptr;  // or the setter gets the value text
+    OptionTiming timing = OptionTiming::AT_ONCE;
+};
+
+// The rows in the order of the announcement.
+std::span<const UciOption> uciOptions();
+// The row of exactly that name (case and blanks count), or nullptr.
+const UciOption* findUciOption(const char* name);
 
 // "option name %s type spin default %d min %d max %d".
 void sendSpinOption(const char* name, int defaultValue, int minimum, int maximum);
@@ -38,5 +78,12 @@ bool isSearchSensitiveOption(const char* name);
 void handleSetoption(const char* line);
 // Applies one option by its exact name; unknown names do nothing.
 void applyOption(const char* name, const char* value);
+void applyUciOption(const UciOption& option, const char* value);
+
+// Changes that wait for the end of a search, applied later in the order in
+// which the options first arrived, each with its latest value.
+void queueUciOption(const UciOption& option, const char* value);
+bool hasQueuedOptions();
+void applyQueuedOptions();
 
 #endif

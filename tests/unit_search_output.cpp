@@ -32,8 +32,8 @@ struct SearchOutput : ::testing::Test {
         savedNodeLimit = uciNodeLimit;
         uciDepthLimit = 0;
         uciNodeLimit = 0;
-        uciLimitReached = 0;
-        uciQuitting = 0;
+        uciFlags.limitReached = 0;
+        uciFlags.quitting = 0;
         setupFromFen(&thread, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         thread.eventHandler = nullptr;
         thread.iterationDepth = 5;

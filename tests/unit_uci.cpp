@@ -183,6 +183,44 @@ TEST_F(UciText, OptionClamping)
     applyOption("Value Bishop pair Endgame", "67");
 }
 
+TEST_F(UciText, OptionTableRows)
+{
+    std::string waiting;
+    for (const UciOption& option : uciOptions()) {
+        // Every row is found by its own name and by no other.
+        EXPECT_EQ(findUciOption(option.name), &option) << option.name;
+        if (option.type == OptionType::SPIN) {
+            EXPECT_LE(option.minimum, option.defaultValue) << option.name;
+            EXPECT_LE(option.defaultValue, option.maximum) << option.name;
+            EXPECT_LE(option.appliedMinimum, option.defaultValue) << option.name;
+            EXPECT_LE(option.defaultValue, option.appliedMaximum) << option.name;
+        }
+        if (isSearchSensitiveOption(option.name)) waiting += std::string(waiting.empty() ? "" : ", ") + option.name;
+    }
+    EXPECT_EQ(uciOptions().size(), 18u);
+    EXPECT_EQ(waiting, "Hash, NalimovPath, NalimovCache, Number Of Threads");
+    EXPECT_EQ(findUciOption("hash"), nullptr);
+    EXPECT_EQ(findUciOption("Hash "), nullptr);
+    EXPECT_EQ(findUciOption(""), nullptr);
+}
+
+TEST_F(UciText, QueuedOptionKeepsItsLatestValue)
+{
+    const UciOption* threads = findUciOption("Number Of Threads");
+    ASSERT_NE(threads, nullptr);
+    EXPECT_FALSE(hasQueuedOptions());
+    queueUciOption(*threads, "3");
+    queueUciOption(*threads, "2");
+    EXPECT_TRUE(hasQueuedOptions());
+    EXPECT_EQ(numberOfThreads, 1);  // nothing applies before the search has ended
+    applyQueuedOptions();
+    EXPECT_EQ(numberOfThreads, 2);
+    EXPECT_FALSE(hasQueuedOptions());
+    applyQueuedOptions();  // an empty queue changes nothing
+    EXPECT_EQ(numberOfThreads, 2);
+    applyOption("Number Of Threads", "1");
+}
+
 TEST_F(UciText, HashOptionKeepsItsFloor)
 {
     initializeCoordination();
