@@ -60,13 +60,14 @@ UINT64 kingShelterKey(const Position* pos, Color c)
 
 int kingShelter(const Position* pos, Square k, Color c)
 {
-    const int f = fileOf(k);
+    const int kingFile = fileOf(k);
     const Bitboard zone = rankMask[rankOf(k)] | ranksAhead[c][k];
     const Bitboard own = pos->pieceBitboards[WHITE_PAWN + c] & zone;
     const Bitboard enemy = pos->pieceBitboards[WHITE_PAWN + 1 - c] & zone;
 
-    const Bitboard towardCentre = f < 4 ? filesEast[k] : filesWest[k];
-    int sum = diagonalShelter[f < 4 ? f : 7 - f][nearestIndex(pieceAttacks[BISHOP][k] & towardCentre & own, c)];
+    const Bitboard towardCentre = kingFile < 4 ? filesEast[k] : filesWest[k];
+    const int foldedFile = kingFile < 4 ? kingFile : 7 - kingFile;
+    int sum = diagonalShelter[foldedFile][nearestIndex(pieceAttacks[BISHOP][k] & towardCentre & own, c)];
 
     auto fileValue = [&](int file, const int* shelter, const int* storm) {
         const int ownIndex = nearestIndex(own & fileMask[file], c);
@@ -75,10 +76,14 @@ int kingShelter(const Position* pos, Square k, Color c)
         if (ownIndex && stormIndex == ownIndex + 1 && stormIndex >= STORM_HALVED_FROM_INDEX) stormValue /= 2;
         return shelter[ownIndex] + stormValue;
     };
-    sum += fileValue(f, shelterKingFile, stormKingFile);
+    sum += fileValue(kingFile, shelterKingFile, stormKingFile);
     // for a king on files a-d the lower file is toward the edge
-    if (f > 0) sum += f < 4 ? fileValue(f - 1, shelterEdgeFile, stormEdgeFile) : fileValue(f - 1, shelterCentreFile, stormKingFile);
-    if (f < 7) sum += f < 4 ? fileValue(f + 1, shelterCentreFile, stormKingFile) : fileValue(f + 1, shelterEdgeFile, stormEdgeFile);
+    if (kingFile > 0)
+        sum += kingFile < 4 ? fileValue(kingFile - 1, shelterEdgeFile, stormEdgeFile)
+                            : fileValue(kingFile - 1, shelterCentreFile, stormKingFile);
+    if (kingFile < 7)
+        sum += kingFile < 4 ? fileValue(kingFile + 1, shelterCentreFile, stormKingFile)
+                            : fileValue(kingFile + 1, shelterEdgeFile, stormEdgeFile);
     return sum == 0 ? EMPTY_SHELTER : sum;
 }
 

@@ -210,32 +210,35 @@ void initThreatTables()
     for (auto& row : pinBonus) std::fill(std::begin(row), std::end(row), 0);
     for (auto& row : attackBonus) std::fill(std::begin(row), std::end(row), 0);
 
-    const PackedScore own35 = packScore(3, 5), other25 = packScore(2, 5);
-    pinBonus[WHITE_ROOK][WHITE_KING] = own35;
-    pinBonus[WHITE_ROOK][WHITE_KNIGHT] = own35;
-    pinBonus[WHITE_ROOK][WHITE_BISHOP] = own35;
-    pinBonus[WHITE_ROOK][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_ROOK][BLACK_BISHOP] = other25;
-    pinBonus[WHITE_ROOK][BLACK_PAWN] = other25;
+    // A rook or bishop pinning its own man against the enemy king (a discovered attack), or an enemy man.
+    const PackedScore ownMan = packScore(3, 5), enemyMan = packScore(2, 5);
+    pinBonus[WHITE_ROOK][WHITE_KING] = ownMan;
+    pinBonus[WHITE_ROOK][WHITE_KNIGHT] = ownMan;
+    pinBonus[WHITE_ROOK][WHITE_BISHOP] = ownMan;
+    pinBonus[WHITE_ROOK][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_ROOK][BLACK_BISHOP] = enemyMan;
+    pinBonus[WHITE_ROOK][BLACK_PAWN] = enemyMan;
     pinBonus[WHITE_ROOK][BLACK_QUEEN] = packScore(10, 20);
-    pinBonus[WHITE_BISHOP][WHITE_KING] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_ROOK] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_KNIGHT] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_PAWN] = own35;
+    pinBonus[WHITE_BISHOP][WHITE_KING] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_ROOK] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_KNIGHT] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_PAWN] = ownMan;
     pinBonus[WHITE_BISHOP][BLACK_ROOK] = packScore(15, 25);
-    pinBonus[WHITE_BISHOP][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_BISHOP][BLACK_PAWN] = other25;
+    pinBonus[WHITE_BISHOP][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_BISHOP][BLACK_PAWN] = enemyMan;
     pinBonus[WHITE_BISHOP][BLACK_QUEEN] = packScore(10, 20);
+    // The queen aiming through its own man.
     const PackedScore queenOwn = packScore(2, 4);
     pinBonus[WHITE_QUEEN][WHITE_KING] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_ROOK] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_KNIGHT] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_BISHOP] = queenOwn;
-    pinBonus[WHITE_QUEEN][BLACK_ROOK] = other25;
-    pinBonus[WHITE_QUEEN][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_QUEEN][BLACK_BISHOP] = other25;
+    pinBonus[WHITE_QUEEN][BLACK_ROOK] = enemyMan;
+    pinBonus[WHITE_QUEEN][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_QUEEN][BLACK_BISHOP] = enemyMan;
     pinBonus[WHITE_QUEEN][WHITE_PAWN] = packScore(1, 2);
 
+    // Attacks on an enemy minor piece and on an enemy major piece.
     const PackedScore minor = packScore(5, 6), major = packScore(10, 12);
     attackBonus[WHITE_ROOK][BLACK_KNIGHT] = minor;
     attackBonus[WHITE_ROOK][BLACK_BISHOP] = minor;
