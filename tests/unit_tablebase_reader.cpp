@@ -106,9 +106,12 @@ TEST_F(TablebaseReader, MaterialTreeGivesSignedIds)
         {{5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},   // five white pawns
         {{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, 0},   // five men besides the kings
         {{0, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 0},   // no table has four knights
-        {{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, 0},   // krk: not registered here
     };
     for (const Case& c : cases) EXPECT_EQ(lookupMaterial(&c.counts), c.id) << c.id;
+    // krk is not registered here; the tree keeps the ids of earlier
+    // registrations, so only the registration test can tell.
+    EXPECT_FALSE(hasTableSide(4, 0));
+    EXPECT_FALSE(hasTableSide(4, 1));
 
     MaterialCounts parsed;
     parseSignature(&parsed, "kqpkr");

@@ -149,8 +149,11 @@ TEST(SearchThreads, PonderSearchIgnoresTheClockUntilPonderHit)
     setup.master->ponder = 1;
     setNumberOfThreads(2);
     startSearchThreads(setup.request.get());
+    // Past the target, the thread notes it at its next clock poll, which a
+    // loaded machine or a sanitizer can delay well beyond the target itself.
     const std::int64_t start = getTimeMillis();
-    while (getTimeMillis() - start < 50) {
+    while (getTimeMillis() - start < 50 ||
+           (loadRelaxed(searchThreads[0].targetReachedWhilePondering) == 0 && getTimeMillis() - start < 10000)) {
         struct timespec pause = {0, 1000000};
         nanosleep(&pause, nullptr);
     }
