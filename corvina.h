@@ -449,6 +449,16 @@ extern Bitboard adjacentFilesAheadMask[2][64];
 // Scratch record of one evaluation; the caller provides it. Afterwards only
 // kingDangerPenalty is read (by the quiescence search).
 struct KingShelterCache;
+// The slots of EvalInfo::attackMaps: a colour's map is its slot plus the colour.
+enum AttackMapSlot : int {
+    ATTACKS_ALL = 0,         // every attack of the colour (the queens' joined last)
+    ATTACKS_DISCOVERED = 2,  // its sliders that aim at the enemy king through one man of their own
+    ATTACKS_KNIGHT = 4,
+    ATTACKS_BISHOP = 6,
+    ATTACKS_ROOK = 8,
+    ATTACKS_QUEEN = 10,
+    ATTACK_MAP_SLOTS = 12,
+};
 struct EvalInfo {
     Bitboard pawnFrontSpan[2];
     Bitboard pawnRearSpan[2];
@@ -465,10 +475,7 @@ struct EvalInfo {
     Bitboard undefendedPieces[2];
     Bitboard holes[2];
     Bitboard kingZone[2];
-    // [0]/[1] all attacks of a colour, [2]/[3] its sliders aiming at the enemy
-    // king through one man of their own, [4]/[5] knights, [6]/[7] bishops,
-    // [8]/[9] rooks, [10]/[11] queens
-    Bitboard attackMaps[12];
+    Bitboard attackMaps[ATTACK_MAP_SLOTS];  // [slot + colour], see AttackMapSlot
     Bitboard connectedPawns[2];
     std::int32_t kingAttackUnits[2];  // attackers * 65536 + weights
     std::int32_t kingRingAttacks[2];

@@ -21,12 +21,28 @@ bool evaluationBitbaseBypass = false;
 
 namespace {
 
+// For the side to move.
 constexpr PackedScore TEMPO = packScore(20, 10);
+// Per pawn that cannot advance because its square ahead is taken.
 constexpr PackedScore BLOCKED_PAWN = packScore(3, 10);
+// A king on its first rank with no safe square on the second.
 constexpr PackedScore BACK_RANK = packScore(10, 15);
+// Two or more threats at once.
 constexpr PackedScore DOUBLE_THREAT = packScore(15, 25);
+constexpr int DOUBLE_THREAT_COUNT = 2;
 // Weight of the advanced men by their number (16 continues the table).
 constexpr int advancedWeight[17] = {0, 2, 6, 11, 17, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24, 24};
+// Space is weighed by the square of the minor pieces on the board, in quarters.
+constexpr int SPACE_DIVISOR = 4;
+// Kings and pieces needed before the enemy king's attackers are counted (the queen among them).
+constexpr int KING_ATTACK_MIN_PIECES = 3;
+// A plain value v in both halves of a packed score.
+constexpr PackedScore BOTH_HALVES = 65537;
+// The blend: endgame and opening halves weighed by the phase (0..GAME_PHASE_RANGE) and the
+// material scale (0..SCALE_RANGE); the opening half keeps a quarter at scale 0.
+constexpr int GAME_PHASE_RANGE = 256;
+constexpr int SCALE_RANGE = 16;
+constexpr int BLEND_DIVISOR = 4096;
 
 // The fields the pawn cache keeps, the same list in both directions.
 template <typename From, typename To> void copyPawnFields(const From& from, To* to)
@@ -104,11 +120,11 @@ void prepareEvalInfo(const Position* pos, EvalInfo* info)
         info->kingAttackUnits[c] = 0;
         info->kingRingAttacks[c] = 0;
         info->kingAttackEnabled[c] =
-            hasQueen(pos, 1 - c) && pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= 3;
+            hasQueen(pos, 1 - c) && pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= KING_ATTACK_MIN_PIECES;
     }
-    info->attackMaps[0] = info->pawnAttacks[0];
-    info->attackMaps[1] = info->pawnAttacks[1];
-    for (int i = 2; i < 12; ++i) info->attackMaps[i] = 0;
+    info->attackMaps[ATTACKS_ALL + WHITE] = info->pawnAttacks[WHITE];
+    info->attackMaps[ATTACKS_ALL + BLACK] = info->pawnAttacks[BLACK];
+    for (int i = ATTACKS_DISCOVERED; i < ATTACK_MAP_SLOTS; ++i) info->attackMaps[i] = 0;
     const Bitboard whiteKingArea = pieceAttacks[KING][pos->kingSquare[WHITE]];
     const Bitboard blackKingArea = pieceAttacks[KING][pos->kingSquare[BLACK]];
     info->kingZone[0] = whiteKingArea | whiteKingArea << 8;
@@ -124,8 +140,9 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     evaluatePieces(pos, info);
 
     // all attacks but the queens'
-    info->attackMaps[0] |= info->attackMaps[4] | info->attackMaps[6] | info->attackMaps[8];
-    info->attackMaps[1] |= info->attackMaps[5] | info->attackMaps[7] | info->attackMaps[9];
+    for (Color c = WHITE; c <= BLACK; ++c)
+        info->attackMaps[ATTACKS_ALL + c] |= info->attackMaps[ATTACKS_KNIGHT + c] |
+                                             info->attackMaps[ATTACKS_BISHOP + c] | info->attackMaps[ATTACKS_ROOK + c];
 
     // king safety (plain integers: opening half only)
     const int whiteKing = evaluateKingSafety(pos, info, WHITE);
@@ -136,8 +153,8 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     info->kingDangerPenalty[1] = std::max(info->kingDangerPenalty[1], blackKing);
 
     // queens join the attack maps
-    info->attackMaps[0] |= info->attackMaps[10];
-    info->attackMaps[1] |= info->attackMaps[11];
+    info->attackMaps[ATTACKS_ALL + WHITE] |= info->attackMaps[ATTACKS_QUEEN + WHITE];
+    info->attackMaps[ATTACKS_ALL + BLACK] |= info->attackMaps[ATTACKS_QUEEN + BLACK];
 
     // blocked pawns
     const Bitboard whitePawns = pos->pieceBitboards[WHITE_PAWN];
@@ -150,15 +167,15 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     for (Bitboard set = info->passedPawns[0]; set;) evaluatePassedPawnWhite(pos, info, popHighestSquare(&set));
     for (Bitboard set = info->passedPawns[1]; set;) evaluatePassedPawnBlack(pos, info, popHighestSquare(&set));
 
-    // mop-up of a lone king (times 65537: the value in both halves)
-    if (needsMopUp(pos, WHITE)) info->score -= mopUpValue(pos, WHITE) * 65537;
-    else if (needsMopUp(pos, BLACK)) info->score += mopUpValue(pos, BLACK) * 65537;
+    // mop-up of a lone king
+    if (needsMopUp(pos, WHITE)) info->score -= mopUpValue(pos, WHITE) * BOTH_HALVES;
+    else if (needsMopUp(pos, BLACK)) info->score += mopUpValue(pos, BLACK) * BOTH_HALVES;
 
     // advanced men
-    const int n = countSquares(pos->colorPieces[WHITE] & upperHalf);
-    const int m = countSquares(pos->colorPieces[BLACK] & lowerHalf);
-    info->score += (n + info->advancedPieceCount[0]) * advancedWeight[n] -
-                   (m + info->advancedPieceCount[1]) * advancedWeight[m];
+    const int whiteAdvanced = countSquares(pos->colorPieces[WHITE] & upperHalf);
+    const int blackAdvanced = countSquares(pos->colorPieces[BLACK] & lowerHalf);
+    info->score += (whiteAdvanced + info->advancedPieceCount[WHITE]) * advancedWeight[whiteAdvanced] -
+                   (blackAdvanced + info->advancedPieceCount[BLACK]) * advancedWeight[blackAdvanced];
 
     // back rank
     if (backRankWeak<WHITE>(pos, info)) info->score -= BACK_RANK;
@@ -168,11 +185,12 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
     if (minors > 0)
-        info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / 4;
+        info->score +=
+            minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / SPACE_DIVISOR;
 
     // multiple threats
-    if (info->threatCount[0] >= 2) info->score += DOUBLE_THREAT;
-    if (info->threatCount[1] >= 2) info->score -= DOUBLE_THREAT;
+    if (info->threatCount[WHITE] >= DOUBLE_THREAT_COUNT) info->score += DOUBLE_THREAT;
+    if (info->threatCount[BLACK] >= DOUBLE_THREAT_COUNT) info->score -= DOUBLE_THREAT;
 }
 
 int blendScore(PackedScore score, const Position* pos)
@@ -180,9 +198,10 @@ int blendScore(PackedScore score, const Position* pos)
     const int eg = endgameValue(score);
     const int mg = openingValue(score);
     const Color ahead = (eg < 0 || (eg == 0 && mg < 0)) ? BLACK : WHITE;
-    const int h = scaleFactor(pos, ahead);
+    const int scale = scaleFactor(pos, ahead);
     const int phase = pos->gamePhase;
-    return (eg * h * phase + mg * ((3 * h + 16) / 4) * (256 - phase)) / 4096;
+    const int openingScale = (3 * scale + SCALE_RANGE) / 4;
+    return (eg * scale * phase + mg * openingScale * (GAME_PHASE_RANGE - phase)) / BLEND_DIVISOR;
 }
 
 int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache)

@@ -33,7 +33,7 @@ int kpkProbe(const Position* pos)
 {
     const int index = kpkIndex(pos);
     // a pawn off ranks 2-7 cannot stand in a legal position; never read outside the table
-    if (index < 0 || index >= KPK_WORDS * 64) return 800;
+    if (index < 0 || index >= KPK_WORDS * 64) return KPK_WIN;
     const int entry = int((kpkBitbase[index >> 6] >> (index & 63)) & 3);
-    return entry == 0 ? 0 : entry == 1 ? 800 : -800;
+    return entry == 0 ? 0 : entry == 1 ? KPK_WIN : -KPK_WIN;
 }

@@ -18,7 +18,9 @@ constexpr int kpkBitIndex(Square K, Square k, int P, int p)
 
 // Bit index of the position's 2-bit entry, seen from the side to move.
 int kpkIndex(const Position* pos);
-// 0 draw, 800 the side to move wins, -800 it loses.
+// What a won entry reads as (a lost one its negation).
+constexpr int KPK_WIN = 800;
+// 0 draw, KPK_WIN the side to move wins, -KPK_WIN it loses.
 int kpkProbe(const Position* pos);
 
 #endif

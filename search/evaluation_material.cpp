@@ -11,6 +11,31 @@ MaterialEntry materialTable[MATERIAL_TABLE_SIZE];
 
 namespace {
 
+// Material imbalance, white's view. Knights gain and rooks lose with every pawn
+// above this count (and the reverse below it):
+constexpr int IMBALANCE_PAWN_BASE = 5;
+constexpr PackedScore KNIGHT_PER_PAWN = packScore(2, 14);
+constexpr PackedScore ROOK_PER_PAWN = packScore(11, 3);
+// Two rooks, or a rook and a queen (or two queens), are worth less than their sum.
+constexpr PackedScore ROOK_PAIR = packScore(7, 21);
+constexpr PackedScore MAJOR_PAIR = packScore(2, 7);
+// More minor pieces than the opponent.
+constexpr PackedScore MINOR_MAJORITY = packScore(22, 14);
+
+// Mop-up of a lone king: per step of the corner-distance table, per square of
+// king distance between the kings, and a base.
+constexpr int MOP_UP_PER_CORNER_STEP = 15;
+constexpr int MOP_UP_PER_KING_DISTANCE = 5;
+constexpr int MOP_UP_BASE = 35;
+
+// The scales no special endgame goes beyond: a draw, and the middle of the range.
+constexpr int DRAWN_SCALE = 0;
+constexpr int HALF_SCALE = 8;
+// With one pawn, when the opponent can give a rook, a bishop or a knight for it.
+constexpr int ROOK_SACRIFICE_SCALE = 1;
+constexpr int BISHOP_SACRIFICE_SCALE = 2;
+constexpr int KNIGHT_SACRIFICE_SCALE = 4;
+
 // One side's material decoded from its 9-bit signature.
 struct Material {
     int queen, rooks, light, dark, knights, pawns;
@@ -33,7 +58,7 @@ int bishops(const Material& m) { return m.light + m.dark; }
 bool canWinTradedDown(int own, int other)
 {
     tradeDownMaterial(&own, &other);
-    int id;
+    SpecialEndgame id;
     return canWin(own, other, &id);
 }
 
@@ -50,11 +75,11 @@ bool inFront(Color strong, Square k, Square p) { return (frontAreaMask[strong][p
 int rookPawnScale(const Position* pos, Color strong)
 {
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + strong];
-    if (pawns & ~(fileMask[0] | fileMask[7])) return 16;
+    if (pawns & ~(fileMask[0] | fileMask[7])) return FULL_SCALE;
     const Square k = pos->kingSquare[1 - strong];
     for (Bitboard set = pawns; set;)
-        if (!inFront(strong, k, popHighestSquare(&set))) return 16;
-    return 0;
+        if (!inFront(strong, k, popHighestSquare(&set))) return FULL_SCALE;
+    return DRAWN_SCALE;
 }
 
 int wrongBishopScale(const Position* pos, Color strong)
@@ -78,8 +103,8 @@ int wrongBishopScale(const Position* pos, Color strong)
     }
     const bool oppositeBishops = countSquares(ownBishops) == 1 && countSquares(otherBishops) == 1 &&
                                  (((ownBishops & lightSquares) != 0) != ((otherBishops & lightSquares) != 0));
-    if (oppositeBishops) return count >= 2 ? 8 : 0;
-    return count >= 1 ? 16 : 0;
+    if (oppositeBishops) return count >= 2 ? HALF_SCALE : DRAWN_SCALE;
+    return count >= 1 ? FULL_SCALE : DRAWN_SCALE;
 }
 
 int rookPawnVersusRookScale(const Position* pos, Color strong)
@@ -114,11 +139,11 @@ int queenPawnScale(const Position* pos, Color strong)
 {
     const Square p = getHighestSquare(pos->pieceBitboards[WHITE_PAWN + strong]);
     const Square k = pos->kingSquare[1 - strong];
-    const int c = squareDistance[k][p] <= squareDistance[pos->kingSquare[strong]][p] ? 2 : 1;
+    const int defenderNear = squareDistance[k][p] <= squareDistance[pos->kingSquare[strong]][p] ? 2 : 1;
     const bool front = inFront(strong, k, p);
     const int file = fileOf(p);
-    if (relativeRank(strong, p) == 6 || (file >= 2 && file <= 5)) return front ? 4 : 16 / c;
-    return front ? 1 : 4 / c;
+    if (relativeRank(strong, p) == 6 || (file >= 2 && file <= 5)) return front ? 4 : 16 / defenderNear;
+    return front ? 1 : 4 / defenderNear;
 }
 
 int queenTwoPawnsScale(const Position* pos, Color strong)
@@ -147,32 +172,32 @@ int colorSignature(const Position* pos, Color c)
 
 int materialSignature(const Position* pos) { return colorSignature(pos, WHITE) + 512 * colorSignature(pos, BLACK); }
 
-bool canWin(int ownSignature, int otherSignature, int* specialId)
+bool canWin(int ownSignature, int otherSignature, SpecialEndgame* specialId)
 {
     const Material own = decode(ownSignature), other = decode(otherSignature);
-    *specialId = 0;
+    *specialId = NO_SPECIAL_ENDGAME;
     const int ownPieces = pieces(own), otherPieces = pieces(other);
     if (ownPieces == 0 && own.pawns > 0) {
-        *specialId = 1;
+        *specialId = PAWNS_ONLY;
         return true;
     }
     if (own.knights == 2 && ownPieces == 2 && own.pawns == 0 && otherPieces == 0 && other.pawns > 0) {
-        *specialId = 2;
+        *specialId = TWO_KNIGHTS_AGAINST_PAWNS;
         return true;
     }
     if (bishops(own) == 1 && own.pawns > 0 && own.queen + own.rooks + own.knights == 0) {
-        *specialId = 3;
+        *specialId = BISHOP_AND_PAWNS;
         return true;
     }
     if (own.rooks == 1 && own.queen + own.knights + bishops(own) == 0) {
-        if (own.pawns == 1 && bishops(other) > 0) *specialId = 4;
-        else if (own.pawns == 1 && other.rooks > 0) *specialId = 5;
-        else if (own.pawns == 2 && other.rooks > 0) *specialId = 6;
-        if (*specialId) return true;
+        if (own.pawns == 1 && bishops(other) > 0) *specialId = ROOK_PAWN_AGAINST_BISHOP;
+        else if (own.pawns == 1 && other.rooks > 0) *specialId = ROOK_PAWN_AGAINST_ROOK;
+        else if (own.pawns == 2 && other.rooks > 0) *specialId = ROOK_TWO_PAWNS_AGAINST_ROOK;
+        if (*specialId != NO_SPECIAL_ENDGAME) return true;
     }
     if (own.queen && own.rooks + own.knights + bishops(own) == 0) {
-        if (own.pawns == 1 && other.queen) *specialId = 7;
-        else if (own.pawns == 2 && other.queen) *specialId = 8;
+        if (own.pawns == 1 && other.queen) *specialId = QUEEN_PAWN_AGAINST_QUEEN;
+        else if (own.pawns == 2 && other.queen) *specialId = QUEEN_TWO_PAWNS_AGAINST_QUEEN;
         return true;
     }
     return own.queen || own.rooks || own.pawns || own.knights >= 3 || (own.light && own.dark) ||
@@ -219,16 +244,18 @@ void tradeDownMaterial(int* ownSignature, int* otherSignature)
 int scaleWithPawns(int ownSignature, int otherSignature)
 {
     const Material own = decode(ownSignature), other = decode(otherSignature);
-    const int c = own.pawns;
+    const int ownPawns = own.pawns;
     const int fewer = withOnePawnFewer(ownSignature);
 
-    int d = 0;
+    // The scale when giving one piece for our last pawn would draw: 0 while
+    // none of the opponent's pieces can be given.
+    int sacrificeScale = 0;
     Material reduced = other;
     if (other.rooks > 0) {
         --reduced.rooks;
-        if (!canWinTradedDown(fewer, encode(reduced))) d = 6;
+        if (!canWinTradedDown(fewer, encode(reduced))) sacrificeScale = ROOK_SACRIFICE_SCALE;
     }
-    if (d == 0) {
+    if (sacrificeScale == 0) {
         bool bishopHolds = false;
         if (other.light) {
             reduced = other;
@@ -240,43 +267,42 @@ int scaleWithPawns(int ownSignature, int otherSignature)
             reduced.dark = 0;
             bishopHolds = !canWinTradedDown(fewer, encode(reduced));
         }
-        if (bishopHolds) d = 10;
+        if (bishopHolds) sacrificeScale = BISHOP_SACRIFICE_SCALE;
     }
-    if (d == 0 && other.knights > 0) {
+    if (sacrificeScale == 0 && other.knights > 0) {
         reduced = other;
         --reduced.knights;
-        if (!canWinTradedDown(fewer, encode(reduced))) d = 8;
+        if (!canWinTradedDown(fewer, encode(reduced))) sacrificeScale = KNIGHT_SACRIFICE_SCALE;
     }
 
     const bool oppositeBishops =
         bishops(own) > 0 && ((other.light && !own.light) || (other.dark && !own.dark));
-    const int f = pieces(own);
-    const int o = other.queen + other.rooks + bishops(other);
-    auto sacrificeScale = [d]() { return d == 6 ? 1 : d == 8 ? 4 : d == 10 ? 2 : 0; };
+    const int ownPieces = pieces(own);
+    const int otherBlockers = other.queen + other.rooks + bishops(other);
 
-    if (f == 1) {
-        if (oppositeBishops) return c >= 2 ? 8 : 0;
-        if (c == 1) {
+    if (ownPieces == 1) {
+        if (oppositeBishops) return ownPawns >= 2 ? 8 : 0;
+        if (ownPawns == 1) {
             if (own.queen) {
                 if (other.rooks >= 2) return 1;
                 if (other.rooks + bishops(other) + other.knights > 1) return 12;
             }
-            if (const int s = sacrificeScale()) return s;
+            if (sacrificeScale) return sacrificeScale;
         }
     }
-    if (f == 2) {
-        if (c == 1) {
+    if (ownPieces == 2) {
+        if (ownPawns == 1) {
             if (own.rooks == 2 && other.queen) return 2;
-            if (const int s = sacrificeScale()) return s;
+            if (sacrificeScale) return sacrificeScale;
         }
         if (!own.queen && own.rooks <= 1 && own.rooks == other.rooks && oppositeBishops) return 12;
     }
-    if (f == 0) {
-        if (c == 1) {
-            if (o > 0) return 0;
+    if (ownPieces == 0) {
+        if (ownPawns == 1) {
+            if (otherBlockers > 0) return 0;
             if (other.knights) return 4;
         }
-        if (c == 2) return o < 2 ? 8 : 2;
+        if (ownPawns == 2) return otherBlockers < 2 ? 8 : 2;
     }
     return 16;
 }
@@ -285,10 +311,10 @@ int scaleWithoutPawns(int ownSignature, int otherSignature)
 {
     tradeDownMaterial(&ownSignature, &otherSignature);
     const Material own = decode(ownSignature), other = decode(otherSignature);
-    const int e = pieces(own);
+    const int ownPieces = pieces(own);
     const int otherMinors = bishops(other) + other.knights;
-    if (e == 0) return 0;
-    if (e == 1) {
+    if (ownPieces == 0) return 0;
+    if (ownPieces == 1) {
         if (own.queen) {
             if ((other.rooks && other.rooks + otherMinors >= 2) || other.knights >= 2) return 1;
         } else if (own.rooks) {
@@ -298,13 +324,13 @@ int scaleWithoutPawns(int ownSignature, int otherSignature)
             return 0;
         }
     }
-    if (e == 2 || e == 3) {
+    if (ownPieces == 2 || ownPieces == 3) {
         if (!own.queen && other.queen) return own.rooks >= 2 ? 8 : 1;
         if (!own.queen && !own.rooks && bishops(own) <= 1 && (other.queen || other.rooks))
             return other.queen ? 1 : 2;
     }
     if (own.light && own.dark) {
-        if (other.rooks == 1 && !other.queen && otherMinors == 0) return e == 2 ? 1 : 12;
+        if (other.rooks == 1 && !other.queen && otherMinors == 0) return ownPieces == 2 ? 1 : 12;
         return other.knights ? 8 : 16;
     }
     return 16;
@@ -317,13 +343,13 @@ void buildMaterialTable()
         MaterialEntry& entry = materialTable[index];
         for (int c = 0; c < 2; ++c) {
             const int own = sides[c], other = sides[1 - c];
-            int id = 0;
+            SpecialEndgame id = NO_SPECIAL_ENDGAME;
             int scale = 0;
             if (canWin(own, other, &id)) {
                 if (decode(own).pawns > 0) scale = scaleWithPawns(own, other);
                 else scale = canWinTradedDown(own, other) ? scaleWithoutPawns(own, other) : 1;
             } else {
-                id = 0;
+                id = NO_SPECIAL_ENDGAME;
             }
             entry.scale[c] = std::uint8_t(scale);
             entry.specialId[c] = id;
@@ -331,17 +357,18 @@ void buildMaterialTable()
     }
 }
 
-int specialEndgameScale(const Position* pos, int specialId, Color strong)
+int specialEndgameScale(const Position* pos, SpecialEndgame specialId, Color strong)
 {
     switch (specialId) {
-    case 1: return rookPawnScale(pos, strong);
-    case 2: return (pos->pieceBitboards[WHITE_PAWN + 1 - strong] & advancedPawnArea[strong]) ? 8 : 0;
-    case 3: return wrongBishopScale(pos, strong);
-    case 5: return rookPawnVersusRookScale(pos, strong);
-    case 6: return rookTwoPawnsScale(pos, strong);
-    case 7: return queenPawnScale(pos, strong);
-    case 8: return queenTwoPawnsScale(pos, strong);
-    default: return 16;
+    case PAWNS_ONLY: return rookPawnScale(pos, strong);
+    case TWO_KNIGHTS_AGAINST_PAWNS:
+        return (pos->pieceBitboards[WHITE_PAWN + 1 - strong] & advancedPawnArea[strong]) ? HALF_SCALE : DRAWN_SCALE;
+    case BISHOP_AND_PAWNS: return wrongBishopScale(pos, strong);
+    case ROOK_PAWN_AGAINST_ROOK: return rookPawnVersusRookScale(pos, strong);
+    case ROOK_TWO_PAWNS_AGAINST_ROOK: return rookTwoPawnsScale(pos, strong);
+    case QUEEN_PAWN_AGAINST_QUEEN: return queenPawnScale(pos, strong);
+    case QUEEN_TWO_PAWNS_AGAINST_QUEEN: return queenTwoPawnsScale(pos, strong);
+    default: return FULL_SCALE;
     }
 }
 
@@ -349,10 +376,10 @@ int scaleFactor(const Position* pos, Color ahead)
 {
     const std::uint32_t counts = pos->materialCounts;
     if (pos->pieceCount[ahead] - pos->pawnCount[ahead] > 4 || (counts & 0xF) >= 2 || ((counts >> 16) & 0xF) >= 2)
-        return 16;
+        return FULL_SCALE;
     const MaterialEntry& entry = materialTable[materialSignature(pos)];
     int scale = entry.scale[ahead];
-    if (entry.specialId[ahead]) scale = std::min(scale, specialEndgameScale(pos, entry.specialId[ahead], ahead));
+    if (entry.specialId[ahead] != NO_SPECIAL_ENDGAME) scale = std::min(scale, specialEndgameScale(pos, entry.specialId[ahead], ahead));
     return scale;
 }
 
@@ -365,17 +392,19 @@ PackedScore materialImbalance(const Position* pos)
               bb = int((counts >> 28) & 0xF);
     const int pw = pos->pawnCount[WHITE], pb = pos->pawnCount[BLACK];
 
-    PackedScore r = ((pw - 5) * nw - (pb - 5) * nb) * packScore(2, 14) - ((pw - 5) * rw - (pb - 5) * rb) * packScore(11, 3);
+    const int whiteExtraPawns = pw - IMBALANCE_PAWN_BASE, blackExtraPawns = pb - IMBALANCE_PAWN_BASE;
+    PackedScore r = (whiteExtraPawns * nw - blackExtraPawns * nb) * KNIGHT_PER_PAWN -
+                    (whiteExtraPawns * rw - blackExtraPawns * rb) * ROOK_PER_PAWN;
     const PackedScore pair = packScore(valueBishopPairOpening, valueBishopPairEndgame);
     const Bitboard whiteBishops = pos->pieceBitboards[WHITE_BISHOP], blackBishops = pos->pieceBitboards[BLACK_BISHOP];
     if ((whiteBishops & lightSquares) && (whiteBishops & darkSquares)) r += pair;
     if ((blackBishops & lightSquares) && (blackBishops & darkSquares)) r -= pair;
-    if (rw >= 2) r -= packScore(7, 21);
-    else if (rw + qw >= 2) r -= packScore(2, 7);
-    if (rb >= 2) r += packScore(7, 21);
-    else if (rb + qb >= 2) r += packScore(2, 7);
-    if (nw + bw > nb + bb) r += packScore(22, 14);
-    else if (nb + bb > nw + bw) r -= packScore(22, 14);
+    if (rw >= 2) r -= ROOK_PAIR;
+    else if (rw + qw >= 2) r -= MAJOR_PAIR;
+    if (rb >= 2) r += ROOK_PAIR;
+    else if (rb + qb >= 2) r += MAJOR_PAIR;
+    if (nw + bw > nb + bb) r += MINOR_MAJORITY;
+    else if (nb + bb > nw + bw) r -= MINOR_MAJORITY;
     return r;
 }
 
@@ -389,11 +418,12 @@ int mopUpValue(const Position* pos, Color weak)
 {
     const Color strong = 1 - weak;
     const Square k = pos->kingSquare[weak];
-    int b = mopUpNoBishop[k];
+    int corner = mopUpNoBishop[k];
     const Bitboard bishops = pos->pieceBitboards[WHITE_BISHOP + strong];
     if (!hasRookOrQueen(pos, strong) && bishops) {
-        if (!(bishops & lightSquares)) b = mopUpDarkCorner[k];
-        else if (!(bishops & darkSquares)) b = mopUpLightCorner[k];
+        if (!(bishops & lightSquares)) corner = mopUpDarkCorner[k];
+        else if (!(bishops & darkSquares)) corner = mopUpLightCorner[k];
     }
-    return 15 * b - 5 * squareDistance[k][pos->kingSquare[strong]] + 35;
+    return MOP_UP_PER_CORNER_STEP * corner - MOP_UP_PER_KING_DISTANCE * squareDistance[k][pos->kingSquare[strong]] +
+           MOP_UP_BASE;
 }

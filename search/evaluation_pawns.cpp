@@ -25,7 +25,40 @@ constexpr PackedScore doubledPenalty[8] = {S(5, 13), S(7, 15), S(8, 15), S(8, 15
                                            S(8, 15), S(8, 15), S(7, 15), S(5, 13)};
 constexpr PackedScore candidateBonus[8] = {S(0, 0),   S(2, 5),   S(2, 5), S(5, 11),
                                            S(13, 26), S(32, 64), S(0, 0), S(0, 0)};
+// A weak pawn behind the enemy's pawn barrier.
 constexpr PackedScore BARRIER_WEAK_PAWN = S(2, 3);
+
+// A pawn blocked by an enemy pawn weighs this many times on its square colour.
+constexpr int BLOCKED_PAWN_COLOUR_FACTOR = 2;
+
+// Passed pawns. Both halves are scaled by the enemy's pieces: the base less so
+// much per unit of its phase weight, in 256ths.
+constexpr int PASSER_SCALE_BASE = 118;
+constexpr int PASSER_SCALE_PER_ENEMY_PIECE = 3;
+constexpr int PASSER_SCALE_DIVISOR = 256;
+// The endgame value starts at this much times (rank - 1) squared, plus a base.
+constexpr int PASSER_PER_RANK_SQUARED = 10;
+constexpr int PASSER_BASE = 10;
+// Where the pawn is advanced ("danger" = (rank - 1) (rank - 2) > 0) the danger
+// counts per square of enemy king distance to the stop square, and against each
+// square of own king distance;
+constexpr int PASSER_ENEMY_KING_DISTANCE = 6;
+constexpr int PASSER_OWN_KING_DISTANCE = 4;
+// with a free stop square it counts by how contested the path is: enemy men or
+// attacks on it, undefended; the same, all defended; no enemy control, some squares
+// undefended; all defended; and once more when no own man stands on the path.
+constexpr int PASSER_PATH_CONTESTED = 6;
+constexpr int PASSER_PATH_DEFENDED = 10;
+constexpr int PASSER_PATH_FREE = 14;
+constexpr int PASSER_PATH_FREE_DEFENDED = 18;
+constexpr int PASSER_PATH_CLEAR = 1;
+// Per rank above the second: with an own pawn beside it, or defended by one.
+constexpr int PASSER_CONNECTED_PER_RANK = 20;
+constexpr int PASSER_DEFENDED_PER_RANK = 12;
+// A rook pawn gains a quarter against a lone knight and loses it against majors.
+constexpr int PASSER_ROOK_FILE_SHARE = 4;
+// The opening half: this much times the danger.
+constexpr int PASSER_OPENING_PER_DANGER = 20;
 
 constexpr Bitboard fillUp(Bitboard x)
 {
@@ -90,7 +123,7 @@ template <Color Us> [[gnu::always_inline]] inline void analyseColor(const Positi
     const Bitboard blocked = own & backward<Us>(enemy);
     for (Bitboard set = own; set;) {
         const Square s = popHighestSquare(&set);
-        const int weight = pawnSquareWeight[s] * (((blocked >> s) & 1) ? 2 : 1);
+        const int weight = pawnSquareWeight[s] * (((blocked >> s) & 1) ? BLOCKED_PAWN_COLOUR_FACTOR : 1);
         if ((lightSquares >> s) & 1) light += weight;
         else dark += weight;
     }
@@ -152,12 +185,12 @@ template <Color Us> bool kingEscorts(const Position* pos, Square king, Square pa
 template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info, Square s)
 {
     constexpr Color Them = 1 - Us;
-    const int d = relativeRank<Us>(s);
+    const int rank = relativeRank<Us>(s);
     const int file = fileOf(s);
     const Square ownKing = pos->kingSquare[Us], enemyKing = pos->kingSquare[Them];
     const Square stop = Us == WHITE ? s + 8 : s - 8;
     const Bitboard path = fileAheadMask[Us][s];
-    const int c = 118 - 3 * phaseWeightOfColor(pos, Them);
+    const int scale = PASSER_SCALE_BASE - PASSER_SCALE_PER_ENEMY_PIECE * phaseWeightOfColor(pos, Them);
     PackedScore score = 0;
 
     bool unstoppable = false;
@@ -172,13 +205,14 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
         } else if (!info->pawnChances[Them] && kingEscorts<Us>(pos, ownKing, s)) {
             unstoppable = true;
         }
-        if (unstoppable) score += packScore(0, passedPawnRankBonus[d]);
+        if (unstoppable) score += packScore(0, passedPawnRankBonus[rank]);
     }
 
-    const int g = (d - 1) * (d - 2);
-    int v = 10 * (d - 1) * (d - 1) + 10;
-    if (g > 0 && !unstoppable) {
-        v += 6 * g * squareDistance[enemyKing][stop] - 4 * g * squareDistance[ownKing][stop];
+    const int danger = (rank - 1) * (rank - 2);
+    int value = PASSER_PER_RANK_SQUARED * (rank - 1) * (rank - 1) + PASSER_BASE;
+    if (danger > 0 && !unstoppable) {
+        value += PASSER_ENEMY_KING_DISTANCE * danger * squareDistance[enemyKing][stop] -
+                 PASSER_OWN_KING_DISTANCE * danger * squareDistance[ownKing][stop];
         if (pos->board[stop] == NO_PIECE) {
             const Bitboard enemyMen = pos->colorPieces[Them];
             Bitboard hit = path & (pieceAttacks[KING][enemyKing] | info->attackMaps[Them]);
@@ -187,22 +221,25 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
                 if (behind & getRooksAndQueens(pos, Them)) hit = path;
             }
             const Bitboard defence = info->attackMaps[Us] | pieceAttacks[KING][ownKing];
-            if ((path & enemyMen) || hit) v += (((path & enemyMen) | hit) & ~defence) ? 6 * g : 10 * g;
-            else v += (path & ~defence) ? 14 * g : 18 * g;
-            if (!(path & pos->colorPieces[Us])) v += g;
+            if ((path & enemyMen) || hit)
+                value += (((path & enemyMen) | hit) & ~defence) ? PASSER_PATH_CONTESTED * danger
+                                                                 : PASSER_PATH_DEFENDED * danger;
+            else value += (path & ~defence) ? PASSER_PATH_FREE * danger : PASSER_PATH_FREE_DEFENDED * danger;
+            if (!(path & pos->colorPieces[Us])) value += PASSER_PATH_CLEAR * danger;
         }
     }
-    if (besideMask[s] & pos->pieceBitboards[WHITE_PAWN + Us]) v += 20 * (d - 1);
-    else if ((info->pawnAttacks[Us] >> s) & 1) v += 12 * (d - 1);
+    if (besideMask[s] & pos->pieceBitboards[WHITE_PAWN + Us]) value += PASSER_CONNECTED_PER_RANK * (rank - 1);
+    else if ((info->pawnAttacks[Us] >> s) & 1) value += PASSER_DEFENDED_PER_RANK * (rank - 1);
 
     if (file == 0 || file == 7) {
         if (pos->pieceCount[Them] - pos->pawnCount[Them] == 2 && pos->pieceBitboards[WHITE_KNIGHT + Them])
-            v += v / 4;
+            value += value / PASSER_ROOK_FILE_SHARE;
         else if (hasRookOrQueen(pos, Them))
-            v -= v / 4;
+            value -= value / PASSER_ROOK_FILE_SHARE;
     }
 
-    const int mg = 20 * g * c / 256, eg = c * v / 256;
+    const int mg = PASSER_OPENING_PER_DANGER * danger * scale / PASSER_SCALE_DIVISOR;
+    const int eg = scale * value / PASSER_SCALE_DIVISOR;
     score += packScore(mg, eg);
     addScore<Us>(info, score);
     info->kingDangerPenalty[Them] = std::max({info->kingDangerPenalty[Them], mg, eg});

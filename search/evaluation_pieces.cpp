@@ -9,6 +9,62 @@ namespace {
 
 constexpr PackedScore S(int mg, int eg) { return packScore(mg, eg); }
 
+// Holes of the enemy camp: per hole a piece attacks (the queen less), and for standing on one.
+constexpr PackedScore PER_HOLE_ATTACKED = S(2, 2);
+constexpr PackedScore QUEEN_PER_HOLE_ATTACKED = S(2, 1);
+constexpr PackedScore ON_HOLE = S(2, 2);
+// Outposts (relative ranks 4 to 6, off the border, out of reach of enemy pawns).
+constexpr int OUTPOST_LOWEST_RANK = 3;
+constexpr int OUTPOST_HIGHEST_RANK = 5;
+// A knight there without pawn support; with it, hitting an undefended man or the
+// king zone (on the fifth rank more), plus a centre-file extra; with support only.
+constexpr PackedScore KNIGHT_OUTPOST_UNSUPPORTED = S(2, 3);
+constexpr PackedScore KNIGHT_OUTPOST_ACTIVE_FIFTH = S(11, 13);
+constexpr PackedScore KNIGHT_OUTPOST_ACTIVE = S(9, 11);
+constexpr PackedScore KNIGHT_OUTPOST_CENTRE = S(3, 3);
+constexpr PackedScore KNIGHT_OUTPOST_SUPPORTED = S(4, 6);
+// A bishop or rook on a supported outpost, active or not.
+constexpr PackedScore OUTPOST_ACTIVE = S(4, 6);
+constexpr PackedScore OUTPOST_SUPPORTED = S(1, 2);
+// A knight against bishops that cannot reach its squares (and no enemy knight).
+constexpr PackedScore KNIGHT_SAFE_FROM_BISHOPS = S(2, 2);
+// Bishop: per unit of half the enemy's pawn weight on its colour less its own pawns' weight;
+// per undefended enemy pawn on its colour behind it.
+constexpr PackedScore BISHOP_PER_PAWN_WEIGHT = S(1, 1);
+constexpr PackedScore BISHOP_PER_PAWN_BEHIND = S(0, 2);
+// Rook on a file without own pawns: an enemy pawn defended by a pawn blocks it; a
+// defended minor piece blocks it (less when our pawns can reach that piece);
+// half-open behind enemy pawns, fully open.
+constexpr PackedScore ROOK_FILE_PAWN_BLOCKED = S(8, 0);
+constexpr PackedScore ROOK_FILE_PIECE_CONTESTED = S(15, 5);
+constexpr PackedScore ROOK_FILE_PIECE_BLOCKED = S(10, 0);
+constexpr PackedScore ROOK_HALF_OPEN_FILE = S(10, 10);
+constexpr PackedScore ROOK_OPEN_FILE = S(20, 20);
+// A rook shut in by its own king or pawns, and by other men.
+constexpr PackedScore ROOK_TRAPPED_BY_KING_OR_PAWN = S(48, 48);
+constexpr PackedScore ROOK_TRAPPED = S(12, 12);
+// Rook and queen on the seventh against pawns there or a king on the last two ranks:
+// doubled against a king on the last rank, and alone.
+constexpr PackedScore ROOK_SEVENTH_DOUBLED = S(20, 50);
+constexpr PackedScore ROOK_SEVENTH = S(10, 30);
+constexpr PackedScore QUEEN_SEVENTH_DOUBLED = S(15, 40);
+constexpr PackedScore QUEEN_SEVENTH = S(5, 25);
+// A lone rook in front of its passed pawn with an enemy rook behind the pawn.
+constexpr PackedScore ROOK_IN_FRONT_OF_PASSER = S(0, 90);
+// Trapped bishops, by pattern group.
+constexpr PackedScore BISHOP_TRAPPED_DEEP = S(125, 125);
+constexpr PackedScore BISHOP_TRAPPED_SHALLOW = S(62, 62);
+constexpr PackedScore BISHOP_SHUT_IN = S(50, 50);
+// Counting an attack on the enemy king zone: one attacker unit plus the piece's weight.
+constexpr std::int32_t KING_ATTACKER_UNIT = 65536;
+constexpr int KNIGHT_ATTACK_WEIGHT = 2;
+constexpr int BISHOP_ATTACK_WEIGHT = 2;
+constexpr int ROOK_ATTACK_WEIGHT = 3;
+constexpr int QUEEN_ATTACK_WEIGHT = 5;
+// What a rook and a queen on the enemy half add to the advanced men.
+constexpr int ROOK_ADVANCED_COUNT = 1;
+constexpr int QUEEN_ADVANCED_COUNT = 2;
+
 // Each kind of target counts once per piece.
 template <Color Us> [[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Bitboard targets)
 {
@@ -23,7 +79,7 @@ template <Color Us> [[gnu::always_inline]] inline void countKingAttack(const Pos
 {
     constexpr Color Them = 1 - Us;
     if (info->kingAttackEnabled[Them] && (attacks & info->kingZone[Them])) {
-        info->kingAttackUnits[Us] += 65536 + weight;
+        info->kingAttackUnits[Us] += KING_ATTACKER_UNIT + weight;
         info->kingRingAttacks[Us] += countSquares(attacks & pieceAttacks[KING][pos->kingSquare[Them]]);
     }
 }
@@ -46,7 +102,7 @@ template <Color Us>
     const Piece code = pos->board[m];
     if (!((allowedTypes >> pieceType(code)) & 1)) return;
     addScore<Us>(info, pinBonus[piece][code]);
-    if (pieceColor(code) == Us && pieceType(code) != PAWN) info->attackMaps[2 + Us] |= squareBit[s];
+    if (pieceColor(code) == Us && pieceType(code) != PAWN) info->attackMaps[ATTACKS_DISCOVERED + Us] |= squareBit[s];
 }
 
 constexpr int ALL_TYPES = 0xFFFF;
@@ -56,7 +112,7 @@ constexpr int QUEEN_BISHOP_LINE_TYPES = 1 << KING | 1 << ROOK;
 template <Color Us> [[gnu::always_inline]] inline bool outpostSquare(const EvalInfo* info, Square s)
 {
     const int r = relativeRank<Us>(s);
-    return r >= 3 && r <= 5 && !(borderSquares >> s & 1) && !(info->pawnAttackReach[1 - Us] >> s & 1);
+    return r >= OUTPOST_LOWEST_RANK && r <= OUTPOST_HIGHEST_RANK && !(borderSquares >> s & 1) && !(info->pawnAttackReach[1 - Us] >> s & 1);
 }
 
 template <Color Us> [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole, bool standing)
@@ -64,7 +120,7 @@ template <Color Us> [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info
     const Bitboard holes = info->holes[1 - Us];
     if (!holes) return;
     addScore<Us>(info, countSquares(attacks & holes) * perHole);
-    if (standing && (holes >> s & 1)) addScore<Us>(info, S(2, 2));
+    if (standing && (holes >> s & 1)) addScore<Us>(info, ON_HOLE);
 }
 
 template <Color Us> [[gnu::always_inline]] inline void attackedByPawn(EvalInfo* info, Piece piece, Square s)
@@ -84,33 +140,33 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateKnight(const Posi
     const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + Them];
     const Bitboard undefended = info->undefendedPieces[Them];
 
-    const Bitboard a = pieceAttacks[KNIGHT][s];
-    info->attackMaps[4 + Us] |= a;
-    addScore<Us>(info, knightMobility[countSquares(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    const Bitboard attacks = pieceAttacks[KNIGHT][s];
+    info->attackMaps[ATTACKS_KNIGHT + Us] |= attacks;
+    addScore<Us>(info, knightMobility[countSquares(attacks & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
 
     const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
     const Bitboard ownColor = (lightSquares >> s & 1) ? lightSquares : darkSquares;
     if (!pos->pieceBitboards[WHITE_KNIGHT + Them] && enemyBishops && !(enemyBishops & ownColor))
-        addScore<Us>(info, S(2, 2));
+        addScore<Us>(info, KNIGHT_SAFE_FROM_BISHOPS);
 
     if (outpostSquare<Us>(info, s)) {
         if (!(info->pawnAttacks[Us] >> s & 1)) {
-            addScore<Us>(info, S(2, 3));
-        } else if (a & (undefended | info->kingZone[Them])) {
-            addScore<Us>(info, relativeRank<Us>(s) == 4 ? S(11, 13) : S(9, 11));
-            if (centerFilesMask >> s & 1) addScore<Us>(info, S(3, 3));
+            addScore<Us>(info, KNIGHT_OUTPOST_UNSUPPORTED);
+        } else if (attacks & (undefended | info->kingZone[Them])) {
+            addScore<Us>(info, relativeRank<Us>(s) == 4 ? KNIGHT_OUTPOST_ACTIVE_FIFTH : KNIGHT_OUTPOST_ACTIVE);
+            if (centerFilesMask >> s & 1) addScore<Us>(info, KNIGHT_OUTPOST_CENTRE);
         } else {
-            addScore<Us>(info, S(4, 6));
+            addScore<Us>(info, KNIGHT_OUTPOST_SUPPORTED);
         }
     }
-    scoreHoles<Us>(info, s, a, S(2, 2), true);
+    scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard majors = getRooksAndQueens(pos, Them);
     scoreTargets<Us>(pos, info, piece,
-                     a & (majors | ((enemyPawns | enemyBishops) & undefended)));
+                     attacks & (majors | ((enemyPawns | enemyBishops) & undefended)));
     attackedByPawn<Us>(info, piece, s);
-    if (a & majors) ++info->threatCount[Us];
-    countKingAttack<Us>(pos, info, a, 2);
+    if (attacks & majors) ++info->threatCount[Us];
+    countKingAttack<Us>(pos, info, attacks, KNIGHT_ATTACK_WEIGHT);
 }
 
 template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
@@ -121,29 +177,30 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Posi
     const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + Them];
     const Bitboard undefended = info->undefendedPieces[Them];
 
-    const Bitboard a = getBishopAttacks(s, pos->allPieces & ~pos->pieceBitboards[WHITE_QUEEN + Us]);
-    info->attackMaps[6 + Us] |= a;
+    const Bitboard attacks = getBishopAttacks(s, pos->allPieces & ~pos->pieceBitboards[WHITE_QUEEN + Us]);
+    info->attackMaps[ATTACKS_BISHOP + Us] |= attacks;
 
     const bool light = lightSquares >> s & 1;
     const int enemyWeight = light ? info->pawnsOnLight[Them] : info->pawnsOnDark[Them];
     const int ownWeight = light ? info->pawnsOnLight[Us] : info->pawnsOnDark[Us];
-    addScore<Us>(info, (enemyWeight / 2 - ownWeight) * S(1, 1));
+    addScore<Us>(info, (enemyWeight / 2 - ownWeight) * BISHOP_PER_PAWN_WEIGHT);
     const Bitboard behind = ranksBehind[Us][s];
-    addScore<Us>(info, countSquares(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) * S(0, 2));
+    addScore<Us>(info, countSquares(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) *
+                           BISHOP_PER_PAWN_BEHIND);
 
-    addScore<Us>(info, bishopMobility[countSquares(a & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    addScore<Us>(info, bishopMobility[countSquares(attacks & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
 
     if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1))
-        addScore<Us>(info, (a & (info->kingZone[Them] | undefended)) ? S(4, 6) : S(1, 2));
-    scoreHoles<Us>(info, s, a, S(2, 2), true);
+        addScore<Us>(info, (attacks & (info->kingZone[Them] | undefended)) ? OUTPOST_ACTIVE : OUTPOST_SUPPORTED);
+    scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard majors = getRooksAndQueens(pos, Them);
     scoreTargets<Us>(pos, info, piece,
-                     a & (majors | ((enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them]) & undefended)));
+                     attacks & (majors | ((enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them]) & undefended)));
     attackedByPawn<Us>(info, piece, s);
-    if (a & majors) ++info->threatCount[Us];
-    countKingAttack<Us>(pos, info, a, 2);
-    scorePin<Us>(pos, info, piece, s, a, false, ALL_TYPES);
+    if (attacks & majors) ++info->threatCount[Us];
+    countKingAttack<Us>(pos, info, attacks, BISHOP_ATTACK_WEIGHT);
+    scorePin<Us>(pos, info, piece, s, attacks, false, ALL_TYPES);
 }
 
 template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
@@ -154,57 +211,58 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     const Bitboard undefended = info->undefendedPieces[Them];
     const Bitboard ownMajors = getRooksAndQueens(pos, Us);
 
-    const Bitboard a = getRookAttacks(s, pos->allPieces);
-    info->attackMaps[8 + Us] |= a;
+    const Bitboard attacks = getRookAttacks(s, pos->allPieces);
+    info->attackMaps[ATTACKS_ROOK + Us] |= attacks;
     // x-ray through our own rooks and queens (the same set when none is hit)
-    const Bitboard through = (a & ownMajors) ? getRookAttacks(s, pos->allPieces & ~ownMajors) : a;
+    const Bitboard through = (attacks & ownMajors) ? getRookAttacks(s, pos->allPieces & ~ownMajors) : attacks;
     addScore<Us>(info, rookMobility[countSquares(through & info->mobilityArea[Us])]);
 
     if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1)) {
-        const bool strong = (a & undefended & rankMask[rankOf(s)]) || (a & info->kingZone[Them]);
-        addScore<Us>(info, strong ? S(4, 6) : S(1, 2));
+        const bool strong = (attacks & undefended & rankMask[rankOf(s)]) || (attacks & info->kingZone[Them]);
+        addScore<Us>(info, strong ? OUTPOST_ACTIVE : OUTPOST_SUPPORTED);
     }
-    scoreHoles<Us>(info, s, a, S(2, 2), true);
+    scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard enemyQueens = pos->pieceBitboards[WHITE_QUEEN + Them];
     scoreTargets<Us>(pos, info, piece,
-                     a & (enemyQueens | ((pos->pieceBitboards[WHITE_KNIGHT + Them] |
+                     attacks & (enemyQueens | ((pos->pieceBitboards[WHITE_KNIGHT + Them] |
                                           pos->pieceBitboards[WHITE_BISHOP + Them] | enemyPawns) &
                                          undefended)));
     attackedByPawn<Us>(info, piece, s);
-    if (a & enemyQueens) ++info->threatCount[Us];
+    if (attacks & enemyQueens) ++info->threatCount[Us];
 
     // open and half-open files
     if (!(pos->pieceBitboards[WHITE_PAWN + Us] & fileMask[fileOf(s)])) {
         const Bitboard file = fileAheadMask[Us][s];
-        const Bitboard d = file & info->pawnAttacks[Them] &
+        const Bitboard fileBlockers = file & info->pawnAttacks[Them] &
                            (enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them] | pos->pieceBitboards[WHITE_BISHOP + Them]);
-        if (d & enemyPawns) {
-            addScore<Us>(info, S(8, 0));
-        } else if (d) {
-            const Square nearest = Us == WHITE ? getLowestSquare(d) : getHighestSquare(d);
-            addScore<Us>(info, (info->pawnAttackReach[Us] >> nearest & 1) ? S(15, 5) : S(10, 0));
+        if (fileBlockers & enemyPawns) {
+            addScore<Us>(info, ROOK_FILE_PAWN_BLOCKED);
+        } else if (fileBlockers) {
+            const Square nearest = Us == WHITE ? getLowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
+            addScore<Us>(info,
+                         (info->pawnAttackReach[Us] >> nearest & 1) ? ROOK_FILE_PIECE_CONTESTED : ROOK_FILE_PIECE_BLOCKED);
         } else {
-            addScore<Us>(info, (file & enemyPawns) ? S(10, 10) : S(20, 20));
+            addScore<Us>(info, (file & enemyPawns) ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE);
         }
     }
     // shut in by its own king or pawns
-    if ((cornerAreas[Us] >> s & 1) && !(a & centerFilesMask) &&
-        countSquares(a & rankMask[rankOf(s)] & ~pos->colorPieces[Us]) <= 1) {
+    if ((cornerAreas[Us] >> s & 1) && !(attacks & centerFilesMask) &&
+        countSquares(attacks & rankMask[rankOf(s)] & ~pos->colorPieces[Us]) <= 1) {
         const Bitboard blockers = pos->pieceBitboards[WHITE_KING + Us] | pos->pieceBitboards[WHITE_PAWN + Us];
-        addScore<Us>(info, (rookTrapSquares[s] & blockers) ? -S(48, 48) : -S(12, 12));
+        addScore<Us>(info, (rookTrapSquares[s] & blockers) ? -ROOK_TRAPPED_BY_KING_OR_PAWN : -ROOK_TRAPPED);
     }
     // seventh rank
     if (relativeRank<Us>(s) == 6) {
         const Square enemyKing = pos->kingSquare[Them];
         if ((enemyPawns & relativeRankMask<Us>(6)) || relativeRank<Us>(enemyKing) >= 6) {
-            const bool doubled = relativeRank<Us>(enemyKing) == 7 && (a & ownMajors & relativeRankMask<Us>(6));
-            addScore<Us>(info, doubled ? S(20, 50) : S(10, 30));
+            const bool doubled = relativeRank<Us>(enemyKing) == 7 && (attacks & ownMajors & relativeRankMask<Us>(6));
+            addScore<Us>(info, doubled ? ROOK_SEVENTH_DOUBLED : ROOK_SEVENTH);
         }
     }
-    countKingAttack<Us>(pos, info, through, 3);
-    scorePin<Us>(pos, info, piece, s, a, true, ALL_TYPES);
-    if (relativeRank<Us>(s) >= 4) ++info->advancedPieceCount[Us];
+    countKingAttack<Us>(pos, info, through, ROOK_ATTACK_WEIGHT);
+    scorePin<Us>(pos, info, piece, s, attacks, true, ALL_TYPES);
+    if (relativeRank<Us>(s) >= 4) info->advancedPieceCount[Us] += ROOK_ADVANCED_COUNT;
 
     // in front of its own passed pawn with an enemy rook behind the pawn
     if (relativeRank<Us>(s) == 7 && pos->pieceCount[Us] - pos->pawnCount[Us] == 2) {
@@ -212,7 +270,7 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
         if ((info->passedPawns[Us] >> pawn & 1) &&
             (fileAheadMask[Them][pawn] & pos->pieceBitboards[WHITE_ROOK + Them]) &&
             !(adjacentFilesMask[s] & (pos->pieceBitboards[WHITE_PAWN] | pos->pieceBitboards[BLACK_PAWN])))
-            addScore<Us>(info, -S(0, 90));
+            addScore<Us>(info, -ROOK_IN_FRONT_OF_PASSER);
     }
 }
 
@@ -222,25 +280,25 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateQueen(const Posit
     constexpr Piece piece = WHITE_QUEEN + Us;
     const Bitboard rookLine = getRookAttacks(s, pos->allPieces);
     const Bitboard bishopLine = getBishopAttacks(s, pos->allPieces);
-    const Bitboard a = rookLine | bishopLine;
-    info->attackMaps[10 + Us] |= a;
-    addScore<Us>(info, queenMobility[countSquares(a & info->mobilityArea[Us])]);
+    const Bitboard attacks = rookLine | bishopLine;
+    info->attackMaps[ATTACKS_QUEEN + Us] |= attacks;
+    addScore<Us>(info, queenMobility[countSquares(attacks & info->mobilityArea[Us])]);
 
     if (relativeRank<Us>(s) == 6) {
         const Square enemyKing = pos->kingSquare[Them];
         if ((pos->pieceBitboards[WHITE_PAWN + Them] & relativeRankMask<Us>(6)) || relativeRank<Us>(enemyKing) >= 6) {
             const bool doubled = relativeRank<Us>(enemyKing) == 7 &&
-                                 (a & pos->pieceBitboards[WHITE_ROOK + Us] & relativeRankMask<Us>(6));
-            addScore<Us>(info, doubled ? S(15, 40) : S(5, 25));
+                                 (attacks & pos->pieceBitboards[WHITE_ROOK + Us] & relativeRankMask<Us>(6));
+            addScore<Us>(info, doubled ? QUEEN_SEVENTH_DOUBLED : QUEEN_SEVENTH);
         }
     }
-    scoreHoles<Us>(info, s, a, S(2, 1), false);
-    scoreTargets<Us>(pos, info, piece, a & info->undefendedPieces[Them]);
+    scoreHoles<Us>(info, s, attacks, QUEEN_PER_HOLE_ATTACKED, false);
+    scoreTargets<Us>(pos, info, piece, attacks & info->undefendedPieces[Them]);
     attackedByPawn<Us>(info, piece, s);
-    countKingAttack<Us>(pos, info, a, 5);
+    countKingAttack<Us>(pos, info, attacks, QUEEN_ATTACK_WEIGHT);
     scorePin<Us>(pos, info, piece, s, rookLine, true, QUEEN_ROOK_LINE_TYPES);
     scorePin<Us>(pos, info, piece, s, bishopLine, false, QUEEN_BISHOP_LINE_TYPES);
-    if (relativeRank<Us>(s) >= 4) info->advancedPieceCount[Us] += 2;
+    if (relativeRank<Us>(s) >= 4) info->advancedPieceCount[Us] += QUEEN_ADVANCED_COUNT;
 }
 
 struct TrapPattern {
@@ -272,17 +330,17 @@ template <Color Us> void trappedBishops(const Position* __restrict pos, EvalInfo
     PackedScore penalty = 0;
     for (const TrapPattern& p : deepTraps)
         if (on(bishops, p.bishop) && on(enemyPawns, p.pawn)) {
-            penalty += S(125, 125);
+            penalty += BISHOP_TRAPPED_DEEP;
             break;
         }
     for (const TrapPattern& p : shallowTraps)
         if (on(bishops, p.bishop) && on(enemyPawns, p.pawn)) {
-            penalty += S(62, 62);
+            penalty += BISHOP_TRAPPED_SHALLOW;
             break;
         }
     if ((on(bishops, C1) && on(ownPawns, D2) && on(pos->allPieces, D3)) ||
         (on(bishops, F1) && on(ownPawns, E2) && on(pos->allPieces, E3)))
-        penalty += S(50, 50);
+        penalty += BISHOP_SHUT_IN;
     addScore<Us>(info, -penalty);
 }
 

@@ -51,6 +51,28 @@ namespace {
 
 constexpr Bitboard bit(int s) { return Bitboard(1) << s; }
 
+// The raw piece-square and queen mobility values are in 256ths of this unit.
+constexpr int RAW_SCALE_NUMERATOR = 100;
+constexpr int RAW_SCALE_DENOMINATOR = 256;
+// The pawn's material part of its piece-square values (not the options).
+constexpr int PAWN_OPENING_MATERIAL = 88;
+constexpr int PAWN_ENDGAME_MATERIAL = 112;
+// King-safety curve: rises as this much times the square of the index in
+// hundredths, by at most the step per index, and stops at the cap.
+constexpr int CURVE_PER_INDEX_SQUARED = 12;
+constexpr int CURVE_DIVISOR = 100;
+constexpr int CURVE_MAX_STEP = 12;
+constexpr int CURVE_CAP = 500;
+// Mop-up: the weak king's distance from the centre, less its distance from the
+// corners the strong side can mate in (three times with a bishop), plus a base.
+constexpr int MOP_UP_PER_CORNER_DISTANCE = 3;
+constexpr int MOP_UP_BISHOP_BASE = 21;
+constexpr int MOP_UP_PLAIN_BASE = 6;
+// Queen mobility beyond the raw table (15 entries) keeps this raw value.
+constexpr int QUEEN_RAW_ENTRIES = 15;
+constexpr int QUEEN_RAW_OPENING_BEYOND = 20;
+constexpr int QUEEN_RAW_ENDGAME_BEYOND = 35;
+
 // Raw piece-square values, files a-d of rank 1 to rank 8 (files e-h mirror a-d).
 using RawTable = int[8][4];
 
@@ -153,13 +175,13 @@ void initSquareMasks()
 void initMopUpTables()
 {
     for (Square s = 0; s < 64; ++s) {
-        const int w = std::min({squareDistance[s][D4], squareDistance[s][E4], squareDistance[s][D5],
-                                squareDistance[s][E5]});
-        const int u = std::min(taxiDistance[s][A1], taxiDistance[s][H8]);
-        const int o = std::min(taxiDistance[s][A8], taxiDistance[s][H1]);
-        mopUpDarkCorner[s] = w - 3 * u + 21;
-        mopUpLightCorner[s] = w - 3 * o + 21;
-        mopUpNoBishop[s] = w - std::min(u, o) + 6;
+        const int centre = std::min({squareDistance[s][D4], squareDistance[s][E4], squareDistance[s][D5],
+                                     squareDistance[s][E5]});
+        const int darkCorner = std::min(taxiDistance[s][A1], taxiDistance[s][H8]);
+        const int lightCorner = std::min(taxiDistance[s][A8], taxiDistance[s][H1]);
+        mopUpDarkCorner[s] = centre - MOP_UP_PER_CORNER_DISTANCE * darkCorner + MOP_UP_BISHOP_BASE;
+        mopUpLightCorner[s] = centre - MOP_UP_PER_CORNER_DISTANCE * lightCorner + MOP_UP_BISHOP_BASE;
+        mopUpNoBishop[s] = centre - std::min(darkCorner, lightCorner) + MOP_UP_PLAIN_BASE;
     }
 }
 
@@ -188,32 +210,35 @@ void initThreatTables()
     for (auto& row : pinBonus) std::fill(std::begin(row), std::end(row), 0);
     for (auto& row : attackBonus) std::fill(std::begin(row), std::end(row), 0);
 
-    const PackedScore own35 = packScore(3, 5), other25 = packScore(2, 5);
-    pinBonus[WHITE_ROOK][WHITE_KING] = own35;
-    pinBonus[WHITE_ROOK][WHITE_KNIGHT] = own35;
-    pinBonus[WHITE_ROOK][WHITE_BISHOP] = own35;
-    pinBonus[WHITE_ROOK][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_ROOK][BLACK_BISHOP] = other25;
-    pinBonus[WHITE_ROOK][BLACK_PAWN] = other25;
+    // A rook or bishop pinning its own man against the enemy king (a discovered attack), or an enemy man.
+    const PackedScore ownMan = packScore(3, 5), enemyMan = packScore(2, 5);
+    pinBonus[WHITE_ROOK][WHITE_KING] = ownMan;
+    pinBonus[WHITE_ROOK][WHITE_KNIGHT] = ownMan;
+    pinBonus[WHITE_ROOK][WHITE_BISHOP] = ownMan;
+    pinBonus[WHITE_ROOK][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_ROOK][BLACK_BISHOP] = enemyMan;
+    pinBonus[WHITE_ROOK][BLACK_PAWN] = enemyMan;
     pinBonus[WHITE_ROOK][BLACK_QUEEN] = packScore(10, 20);
-    pinBonus[WHITE_BISHOP][WHITE_KING] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_ROOK] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_KNIGHT] = own35;
-    pinBonus[WHITE_BISHOP][WHITE_PAWN] = own35;
+    pinBonus[WHITE_BISHOP][WHITE_KING] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_ROOK] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_KNIGHT] = ownMan;
+    pinBonus[WHITE_BISHOP][WHITE_PAWN] = ownMan;
     pinBonus[WHITE_BISHOP][BLACK_ROOK] = packScore(15, 25);
-    pinBonus[WHITE_BISHOP][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_BISHOP][BLACK_PAWN] = other25;
+    pinBonus[WHITE_BISHOP][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_BISHOP][BLACK_PAWN] = enemyMan;
     pinBonus[WHITE_BISHOP][BLACK_QUEEN] = packScore(10, 20);
+    // The queen aiming through its own man.
     const PackedScore queenOwn = packScore(2, 4);
     pinBonus[WHITE_QUEEN][WHITE_KING] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_ROOK] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_KNIGHT] = queenOwn;
     pinBonus[WHITE_QUEEN][WHITE_BISHOP] = queenOwn;
-    pinBonus[WHITE_QUEEN][BLACK_ROOK] = other25;
-    pinBonus[WHITE_QUEEN][BLACK_KNIGHT] = other25;
-    pinBonus[WHITE_QUEEN][BLACK_BISHOP] = other25;
+    pinBonus[WHITE_QUEEN][BLACK_ROOK] = enemyMan;
+    pinBonus[WHITE_QUEEN][BLACK_KNIGHT] = enemyMan;
+    pinBonus[WHITE_QUEEN][BLACK_BISHOP] = enemyMan;
     pinBonus[WHITE_QUEEN][WHITE_PAWN] = packScore(1, 2);
 
+    // Attacks on an enemy minor piece and on an enemy major piece.
     const PackedScore minor = packScore(5, 6), major = packScore(10, 12);
     attackBonus[WHITE_ROOK][BLACK_KNIGHT] = minor;
     attackBonus[WHITE_ROOK][BLACK_BISHOP] = minor;
@@ -280,16 +305,17 @@ void initMobilityTables()
                                    {25, 23},  {27, 25}, {28, 26}, {29, 27}, {30, 28}, {30, 28}, {31, 29}};
     constexpr int rook[15][2] = {{-7, -14}, {-5, -7}, {-3, -1}, {0, 5},   {1, 11},  {3, 17},  {5, 24}, {7, 30},
                                  {8, 37},   {10, 41}, {10, 43}, {10, 44}, {11, 45}, {11, 45}, {12, 46}};
-    constexpr int queenRaw[15][2] = {{-10, -18}, {-8, -13}, {-6, -7}, {-3, -2}, {-1, 3},
+    constexpr int queenRaw[QUEEN_RAW_ENTRIES][2] = {{-10, -18}, {-8, -13}, {-6, -7}, {-3, -2}, {-1, 3},
                                      {1, 8},     {3, 13},   {5, 19},  {8, 23},  {10, 27},
                                      {12, 32},   {15, 34},  {16, 35}, {17, 35}, {18, 35}};
     for (int i = 0; i < 9; ++i) knightMobility[i] = packScore(knight[i][0], knight[i][1]);
     for (int i = 0; i < 14; ++i) bishopMobility[i] = packScore(bishop[i][0], bishop[i][1]);
     for (int i = 0; i < 15; ++i) rookMobility[i] = packScore(rook[i][0], rook[i][1]);
     for (int i = 0; i < 28; ++i) {
-        const int mg = i < 15 ? queenRaw[i][0] : 20;
-        const int eg = i < 15 ? queenRaw[i][1] : 35;
-        queenMobility[i] = packScore(mg * 100 / 256, eg * 100 / 256);
+        const int mg = i < QUEEN_RAW_ENTRIES ? queenRaw[i][0] : QUEEN_RAW_OPENING_BEYOND;
+        const int eg = i < QUEEN_RAW_ENTRIES ? queenRaw[i][1] : QUEEN_RAW_ENDGAME_BEYOND;
+        queenMobility[i] = packScore(mg * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR,
+                                     eg * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR);
     }
 }
 
@@ -307,7 +333,7 @@ void initPieceSquareTables()
         int materialEndgame;
     };
     const PieceRows rows[6] = {
-        {WHITE_PAWN, &pawnOpeningRaw, &pawnEndgameRaw, 88, 112},
+        {WHITE_PAWN, &pawnOpeningRaw, &pawnEndgameRaw, PAWN_OPENING_MATERIAL, PAWN_ENDGAME_MATERIAL},
         {WHITE_KNIGHT, &knightOpeningRaw, &knightEndgameRaw, valueKnightOpening, valueKnightEndgame},
         {WHITE_BISHOP, &bishopOpeningRaw, &bishopEndgameRaw, valueBishopOpening, valueBishopEndgame},
         {WHITE_ROOK, &rookOpeningRaw, &rookEndgameRaw, valueRookOpening, valueRookEndgame},
@@ -316,8 +342,10 @@ void initPieceSquareTables()
     };
     for (const PieceRows& row : rows)
         for (Square s = 0; s < 64; ++s) {
-            opening[row.code][s] = rawValue(*row.opening, s) * 100 / 256 + row.materialOpening;
-            endgame[row.code][s] = rawValue(*row.endgame, s) * 100 / 256 + row.materialEndgame;
+            opening[row.code][s] =
+                rawValue(*row.opening, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR + row.materialOpening;
+            endgame[row.code][s] =
+                rawValue(*row.endgame, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR + row.materialEndgame;
         }
     for (Piece code = WHITE_KING; code <= WHITE_QUEEN; code += 2)
         for (Square s = 0; s < 64; ++s) {
@@ -332,10 +360,10 @@ void initKingSafetyCurve()
 {
     kingSafetyCurve[0] = 0;
     for (int i = 1; i < KING_SAFETY_CURVE_SIZE; ++i) {
-        const int v = 12 * i * i / 100;
-        kingSafetyCurve[i] = std::min(v, kingSafetyCurve[i - 1] + 12);
+        const int v = CURVE_PER_INDEX_SQUARED * i * i / CURVE_DIVISOR;
+        kingSafetyCurve[i] = std::min(v, kingSafetyCurve[i - 1] + CURVE_MAX_STEP);
     }
-    for (int& v : kingSafetyCurve) v = std::min(v, 500);
+    for (int& v : kingSafetyCurve) v = std::min(v, CURVE_CAP);
 }
 
 void initializeEvaluationTables()
