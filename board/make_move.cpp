@@ -1,6 +1,8 @@
 #include "board/make_move.h"
 
+#include "board/assertions.h"
 #include "board/bitboard.h"
+#include "board/position_check.h"
 
 namespace {
 
@@ -168,13 +170,28 @@ void saveUndo(SearchThread* t)
     r->pawnHashValueBefore = pos->pawnHashValue;
 }
 
-int makeMoveWhite(SearchThread* t, Move m) { return makeMoveOf<WHITE>(t, m); }
-int makeMoveBlack(SearchThread* t, Move m) { return makeMoveOf<BLACK>(t, m); }
+int makeMoveWhite(SearchThread* t, Move m)
+{
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
+    const int result = makeMoveOf<WHITE>(t, m);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
+    return result;
+}
+
+int makeMoveBlack(SearchThread* t, Move m)
+{
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
+    const int result = makeMoveOf<BLACK>(t, m);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
+    return result;
+}
 
 int makeMove(SearchThread* t, Move m)
 {
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
     const int result = t->position.activeColor == WHITE ? makeMoveOf<WHITE>(t, m) : makeMoveOf<BLACK>(t, m);
     prefetchSlots(t);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
     return result;
 }
 
@@ -186,6 +203,7 @@ int playMove(SearchThread* t, Move m)
 
 void unmakeMove(SearchThread* t)
 {
+    CORVINA_DEBUG_ONLY(const UnmakeCheck check{t});
     Position* pos = &t->position;
     const PlyRecord* r = &t->plyRecords[--t->ply];
     const Color c = 1 - pos->activeColor;
