@@ -86,6 +86,7 @@ test: deps
 	cd build/i386 && $(CTEST) </dev/null
 	cd build/asan && $(CTEST) </dev/null
 	cd build/tsan && $(NO_ASLR) $(CTEST) -R '$(TSAN_TESTS)' </dev/null
+	$(MAKE) debug
 
 clean:
 	rm -rf build
