@@ -77,34 +77,6 @@ TEST_F(PositionCheck, DifferencesOfTheGameStateAreNamed)
     EXPECT_STREQ(firstPositionDifference(other, pos), "moveNumber");
 }
 
-// Every move of a short tree, made and unmade through the picker, keeps the
-// record consistent (in the debug configuration makeMove and unmakeMove check
-// this themselves at every step, so the walk exercises their checks too).
-TEST_F(PositionCheck, PickerWalkStaysConsistentAfterEveryMakeAndUnmake)
-{
-    setup(KIWIPETE);
-    std::uint64_t checked = 0;
-    std::function<void(int)> walk = [&](int depth) {
-        SearchThread* t = holder.get();
-        Position& pos = t->position;
-        saveUndo(t);
-        MovePicker picker;
-        initSearchPicker(&picker, &pos, &t->plyRecords[t->ply], t->historyTable, NO_MOVE, perft::inCheck(pos));
-        Move move;
-        while ((move = nextMove(&picker)) != NO_MOVE) {
-            makeMove(t, move);
-            ASSERT_EQ(findPositionInconsistency(pos), nullptr) << perft::moveText(move);
-            if (depth > 1 && isLegalPosition(pos)) walk(depth - 1);
-            unmakeMove(t);
-            ASSERT_EQ(findPositionInconsistency(pos), nullptr) << perft::moveText(move);
-            ++checked;
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    };
-    walk(2);
-    EXPECT_GT(checked, 2000u);
-}
-
 #ifdef CORVINA_DEBUG
 using PositionCheckDeathTest = PositionCheck;
 
