@@ -11,7 +11,7 @@ CTEST = ctest --output-on-failure -j $(JOBS)
 # randomisation; setarch -R turns the randomisation off for the test run.
 NO_ASLR := $(shell setarch $$(uname -m) -R true >/dev/null 2>&1 && echo setarch $$(uname -m) -R)
 
-.PHONY: all build run test deps x86-64 i386 asan tsan clean
+.PHONY: all build run test deps x86-64 i386 asan tsan debug bench format clean
 
 all: build
 
@@ -55,7 +55,27 @@ tsan:
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_SANITIZE=thread
 	cmake --build build/tsan -j $(JOBS)
 
+# Debug build type: no optimisation, and the invariant checks of
+# board/assertions.h on (every move made and unmade is compared with a full
+# recalculation). Its unit tests run the bounded perft and search cases.
+DEBUG_TESTS ?= Perft|MakeMove|MovePicker|TranspositionTable|PositionCheck|SearchRules
+debug:
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build/debug -j $(JOBS) --target unit_tests
+	cd build/debug/tests && ./unit_tests --gtest_brief=1 --gtest_filter='*$(subst |,*:*,$(DEBUG_TESTS))*' </dev/null
+
 build: x86-64 i386
+
+# Both benchmarks on the optimised x86-64 engine, with the node signature.
+bench: x86-64
+	build/x86-64/bench_perft
+	build/x86-64/bench_search --signature
+	build/x86-64/bench_search
+
+# Formats every source file in place with .clang-format (the generated
+# bitbase data excepted).
+format:
+	git ls-files '*.cpp' '*.h' ':!search/kpk_bitbase_data.cpp' | xargs clang-format -i
 
 run: x86-64
 	./build/x86-64/corvina
@@ -66,6 +86,7 @@ test: deps
 	cd build/i386 && $(CTEST) </dev/null
 	cd build/asan && $(CTEST) </dev/null
 	cd build/tsan && $(NO_ASLR) $(CTEST) -R '$(TSAN_TESTS)' </dev/null
+	$(MAKE) debug
 
 clean:
 	rm -rf build

@@ -43,6 +43,7 @@ constexpr inline int pieceType(Piece p) { return p & 0xE; }
 constexpr inline Color pieceColor(Piece p) { return p & 1; }
 
 // Square names.
+// clang-format off
 enum SquareName : int {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -53,6 +54,7 @@ enum SquareName : int {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
 constexpr inline int fileOf(Square s) { return s & 7; }
 constexpr inline int rankOf(Square s) { return s >> 3; }

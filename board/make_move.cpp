@@ -1,6 +1,8 @@
 #include "board/make_move.h"
 
+#include "board/assertions.h"
 #include "board/bitboard.h"
+#include "board/position_check.h"
 
 namespace {
 
@@ -180,13 +182,28 @@ void saveUndo(SearchThread* t)
     r->pawnHashValueBefore = pos->pawnHashValue;
 }
 
-int makeMoveWhite(SearchThread* t, Move m) { return makeMoveOf<WHITE>(t, m); }
-int makeMoveBlack(SearchThread* t, Move m) { return makeMoveOf<BLACK>(t, m); }
+int makeMoveWhite(SearchThread* t, Move m)
+{
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
+    const int result = makeMoveOf<WHITE>(t, m);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
+    return result;
+}
+
+int makeMoveBlack(SearchThread* t, Move m)
+{
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
+    const int result = makeMoveOf<BLACK>(t, m);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
+    return result;
+}
 
 int makeMove(SearchThread* t, Move m)
 {
+    CORVINA_DEBUG_ONLY(rememberPositionBeforeMove(t, m));
     const int result = t->position.activeColor == WHITE ? makeMoveOf<WHITE>(t, m) : makeMoveOf<BLACK>(t, m);
     prefetchSlots(t);
+    CORVINA_DEBUG_ONLY(checkPositionAfterMove(t));
     return result;
 }
 
@@ -198,6 +215,7 @@ int playMove(SearchThread* t, Move m)
 
 void unmakeMove(SearchThread* t)
 {
+    CORVINA_DEBUG_ONLY(const UnmakeCheck check{t});
     Position* pos = &t->position;
     // 1. One ply up; the side, en-passant square and key back. A null move ends here.
     const PlyRecord* r = &t->plyRecords[--t->ply];

@@ -1,5 +1,6 @@
 #include "board/move_picker.h"
 
+#include "board/assertions.h"
 #include "board/legality.h"
 #include "board/move_generation.h"
 #include "board/see.h"
@@ -87,6 +88,9 @@ void initMoveList(MovePicker* picker, Position* position)
 Move nextMove(MovePicker* p)
 {
     for (;;) {
+        CORVINA_ASSERT(p->count >= 0 && p->count <= MAX_PICKER_MOVES && p->nextIndex >= 0 && p->nextIndex <= p->count &&
+                       p->deferredCount >= 0 && p->deferredCount <= MAX_PICKER_MOVES && p->stage >= 0 &&
+                       p->stage < STAGE_PROGRAM_SIZE);
         if (p->nextIndex < p->count) {
             const Move e = p->moves[p->nextIndex++];
             switch (stageProgram[p->stage]) {

@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "board/output.h"
 #include "board/position.h"
+#include "board/position_check.h"
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
@@ -100,17 +101,7 @@ int testPrefixCopy()
 // recalculation of the board.
 int expectConsistent(const Position& position, const char* where)
 {
-    Position full = position;
-    recalculatePosition(&full);
-    bool same = full.hashValue == position.hashValue && full.pawnHashValue == position.pawnHashValue &&
-                full.pstScore == position.pstScore && full.materialCounts == position.materialCounts &&
-                full.allPieces == position.allPieces && full.phaseWeight == position.phaseWeight;
-    for (int c = 0; c < 2; ++c) {
-        same = same && full.colorPieces[c] == position.colorPieces[c] && full.kingSquare[c] == position.kingSquare[c] &&
-               full.pieceCount[c] == position.pieceCount[c] && full.pawnCount[c] == position.pawnCount[c];
-    }
-    for (int code = 0; code < 16; ++code) same = same && full.pieceBitboards[code] == position.pieceBitboards[code];
-    if (same) return 0;
+    if (findPositionInconsistency(position) == nullptr) return 0;
     char fen[FEN_BUFFER_SIZE];
     writeFen(&position, fen);
     printOut("### %s: the position %s differs from its recalculation.\n", where, fen);

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "board/assertions.h"
 #include "board/output.h"
 
 TranspositionTable mainTranspositionTable;
@@ -133,6 +134,9 @@ void countUsedEntry(TranspositionTable* table)
 
 void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound)
 {
+    // Every field must fit its bits of the data word.
+    CORVINA_ASSERT(table->entries != nullptr && score >= -32768 && score <= 32767 && depth >= -128 && depth <= 127 &&
+                   bound >= BOUND_UPPER && bound <= BOUND_LOWER);
     const std::uint32_t g = tableGeneration(table);
     HashEntry* bucket = table->entries + (key & table->indexMask);
     const bool noMove = std::uint16_t(move) == std::uint16_t(NO_MOVE);

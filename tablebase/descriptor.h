@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "tablebase/index_interface.h"
 
@@ -33,6 +34,15 @@ struct TablebaseDescriptor {
 
 // Indexed by id; the constant fields are filled in the program image.
 extern TablebaseDescriptor tablebaseDescriptors[TABLEBASE_COUNT + 1];
+
+// The id of the table of a signature such as "kbnk", 0 when there is none.
+inline int findTablebaseId(const char* signature)
+{
+    for (int id = 1; id <= TABLEBASE_COUNT; ++id)
+        if (std::strncmp(tablebaseDescriptors[id].signature, signature, sizeof tablebaseDescriptors[id].signature) == 0)
+            return id;
+    return 0;
+}
 
 // The number of extents of a table side: one, or as many 2^31-byte pieces
 // as a split side needs.

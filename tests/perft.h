@@ -15,6 +15,7 @@
 #include "board/move_generation.h"
 #include "board/move_picker.h"
 #include "board/position.h"
+#include "board/position_check.h"
 #include "corvina.h"
 #include "search/evaluation_tables.h"
 #include "test_startup.h"
@@ -60,32 +61,6 @@ inline Position mirrorPosition(const Position& pos)
     m.enPassantSquare = pos.enPassantSquare < 0 ? NO_SQUARE : pos.enPassantSquare ^ 56;
     recalculatePosition(&m);
     return m;
-}
-
-// Field-by-field comparison; returns the name of the first differing field or
-// nullptr when the records are equal.
-inline const char* firstDifference(const Position& a, const Position& b)
-{
-    if (std::memcmp(a.board, b.board, sizeof a.board) != 0) return "board";
-    if (a.activeColor != b.activeColor) return "activeColor";
-    if (a.castlingRights != b.castlingRights) return "castlingRights";
-    if (a.enPassantSquare != b.enPassantSquare) return "enPassantSquare";
-    if (a.moveNumber != b.moveNumber) return "moveNumber";
-    if (a.halfMoveClock != b.halfMoveClock) return "halfMoveClock";
-    if (a.allPieces != b.allPieces) return "allPieces";
-    if (a.colorPieces[0] != b.colorPieces[0] || a.colorPieces[1] != b.colorPieces[1]) return "colorPieces";
-    for (int i = 0; i < 16; ++i)
-        if (a.pieceBitboards[i] != b.pieceBitboards[i]) return "pieceBitboards";
-    if (a.kingSquare[0] != b.kingSquare[0] || a.kingSquare[1] != b.kingSquare[1]) return "kingSquare";
-    if (a.pieceCount[0] != b.pieceCount[0] || a.pieceCount[1] != b.pieceCount[1]) return "pieceCount";
-    if (a.pawnCount[0] != b.pawnCount[0] || a.pawnCount[1] != b.pawnCount[1]) return "pawnCount";
-    if (a.materialCounts != b.materialCounts) return "materialCounts";
-    if (a.phaseWeight != b.phaseWeight) return "phaseWeight";
-    if (a.gamePhase != b.gamePhase) return "gamePhase";
-    if (a.pstScore != b.pstScore) return "pstScore";
-    if (a.hashValue != b.hashValue) return "hashValue";
-    if (a.pawnHashValue != b.pawnHashValue) return "pawnHashValue";
-    return nullptr;
 }
 
 inline bool inCheck(const Position& pos) { return !isNotInCheck(pos); }

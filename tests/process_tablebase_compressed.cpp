@@ -24,7 +24,6 @@
 
 namespace {
 
-using tablebase_test::tableId;
 
 bool compressFile(const std::string& in, const std::string& out)
 {
@@ -171,8 +170,8 @@ TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
     EXPECT_EQ(sharedDecodeState, nullptr);
-    const std::vector<int> krk = allValues(tableId("krk"));
-    const std::vector<int> kbnk = allValues(tableId("kbnk"));
+    const std::vector<int> krk = allValues(findTablebaseId("krk"));
+    const std::vector<int> kbnk = allValues(findTablebaseId("kbnk"));
     const std::vector<int> probes = krkProbes();
     // The files answer: every position of the generator's count has a value.
     const auto known = [](const std::vector<int>& v) {
@@ -184,13 +183,13 @@ TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 
     ASSERT_EQ(loadTablebases(t.compressed.c_str()), 0);
     EXPECT_NE(sharedDecodeState, nullptr);
-    EXPECT_EQ(allValues(tableId("krk")), krk);
-    EXPECT_EQ(allValues(tableId("kbnk")), kbnk);
+    EXPECT_EQ(allValues(findTablebaseId("krk")), krk);
+    EXPECT_EQ(allValues(findTablebaseId("kbnk")), kbnk);
     EXPECT_EQ(krkProbes(), probes);
     // A later registration without compressed files drops the decode state.
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
     EXPECT_EQ(sharedDecodeState, nullptr);
-    EXPECT_EQ(allValues(tableId("krk")), krk);
+    EXPECT_EQ(allValues(findTablebaseId("krk")), krk);
 }
 
 TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
@@ -199,7 +198,7 @@ TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
-    const std::vector<int> krk = allValues(tableId("krk"));
+    const std::vector<int> krk = allValues(findTablebaseId("krk"));
     for (const char* form : {"%s.%s.emd", "%s_%s.emd", "%s_%s_emd", "%s%s.emd"}) {
         const std::string dir = makeTestDirectory();
         for (const char* side : {"nbw", "nbb"}) {
@@ -208,7 +207,7 @@ TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
             ASSERT_TRUE(copyFile(t.compressed + "/krk." + side + ".emd", dir + "/" + name)) << name;
         }
         ASSERT_EQ(loadTablebases(dir.c_str()), 0) << form;
-        EXPECT_EQ(allValues(tableId("krk")), krk) << form;
+        EXPECT_EQ(allValues(findTablebaseId("krk")), krk) << form;
         removeTestDirectory(dir);
     }
 }
@@ -224,7 +223,7 @@ TEST(TablebaseCompressedProbe, ADamagedBlockFailsOnlyItsReads)
     bytes.resize(bytes.size() - 10);
     ASSERT_TRUE(writeBytes(dir + "/krk.nbw.emd", tbtest::Bytes(bytes.begin(), bytes.end())));
     ASSERT_TRUE(copyFile(t.compressed + "/krk.nbb.emd", dir + "/krk.nbb.emd"));
-    const int id = tableId("krk");
+    const int id = findTablebaseId("krk");
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
     const std::vector<int> values = allValues(id);
     // A known entry of the first block and one of the last (block 3).

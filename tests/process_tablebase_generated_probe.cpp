@@ -185,7 +185,7 @@ TEST(GeneratedSymmetricTable, BlackToMoveReadsTheWhiteFile)
     const ProcessResult r = tablebase_test::generateTables(rooks.directory, {"krkr"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::int8_t> white = tablebase_test::readTableFile(rooks.directory + "/krkr.nbw");
-    EXPECT_EQ(std::int64_t(white.size()), tablebaseDescriptors[tablebase_test::tableId("krkr")].entryCount[0]);
+    EXPECT_EQ(std::int64_t(white.size()), tablebaseDescriptors[findTablebaseId("krkr")].entryCount[0]);
     EXPECT_TRUE(tablebase_test::readTableFile(rooks.directory + "/krkr.nbb").empty());
     rooks.sides[0]["krkr"] = white;
     ASSERT_EQ(loadTablebases(rooks.directory.c_str()), 0);

@@ -28,7 +28,6 @@ using tablebase_test::mateSearchScore;
 using tablebase_test::scoreAfterMove;
 using tablebase_test::signatureOf;
 using tablebase_test::TableSet;
-using tablebase_test::tableId;
 
 class TablebaseGenerator : public ::testing::Test {
 protected:
@@ -65,7 +64,7 @@ protected:
     {
         perft::ThreadHolder holder;
         Longest longest;
-        const int id = tableId(signature.c_str());
+        const int id = findTablebaseId(signature.c_str());
         const int count = 2 + int(men.size());
         std::vector<bool> reached[2];
         for (int side = 0; side < 2; ++side) reached[side].assign(tables.sides[side][signature].size(), false);
@@ -155,7 +154,7 @@ TEST_F(TablebaseGenerator, FilesHaveTheRegistrySizes)
     for (const char* signature : {"kqk", "krk", "kpk"})
         for (int side = 0; side < 2; ++side)
             EXPECT_EQ(std::int64_t(tables.sides[side][signature].size()),
-                      tablebaseDescriptors[tableId(signature)].entryCount[side])
+                      tablebaseDescriptors[findTablebaseId(signature)].entryCount[side])
                 << signature << " side " << side;
     EXPECT_EQ(tables.sides[0]["krk"].size(), 27030u);
     EXPECT_EQ(tables.sides[1]["kpk"].size(), 84012u);
@@ -185,7 +184,7 @@ TEST_F(TablebaseGenerator, KingBishopAndKnightMateInThirtyThree)
     generate({"kbnk"});
     EXPECT_LT(seconds, 120.0);  // about 12 s on x86-64, 28 s on i386
     for (int side = 0; side < 2; ++side)
-        EXPECT_EQ(std::int64_t(tables.sides[side]["kbnk"].size()), tablebaseDescriptors[tableId("kbnk")].entryCount[side]);
+        EXPECT_EQ(std::int64_t(tables.sides[side]["kbnk"].size()), tablebaseDescriptors[findTablebaseId("kbnk")].entryCount[side]);
     const Longest longest = checkEveryEntry("kbnk", {WHITE_BISHOP, WHITE_KNIGHT});
     EXPECT_EQ(longest.win[WHITE], 33);
     EXPECT_EQ(longest.loss[BLACK], 33);

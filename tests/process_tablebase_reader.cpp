@@ -23,7 +23,6 @@ namespace {
 
 using tablebase_test::entryOf;
 using tablebase_test::scoreOfByte;
-using tablebase_test::tableId;
 
 constexpr const char* KRK_SEARCHED = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
 
@@ -53,7 +52,7 @@ protected:
     static int fileScore(const Position& pos, const std::string& signature)
     {
         const std::vector<std::int8_t> bytes = side(signature, pos.activeColor);
-        const UINT64 entry = entryOf(pos, tableId(signature.c_str()));
+        const UINT64 entry = entryOf(pos, findTablebaseId(signature.c_str()));
         return entry < bytes.size() ? scoreOfByte(bytes[entry]) : TB_NO_SCORE;
     }
     // Ranks mirrored and colours exchanged, the other side to move.

@@ -98,13 +98,6 @@ inline Position makePosition(std::initializer_list<std::pair<Piece, Square>> men
     return pos;
 }
 
-inline int tableId(const char* signature)
-{
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id)
-        if (std::string(tablebaseDescriptors[id].signature) == signature) return id;
-    return 0;
-}
-
 }  // namespace tbfile
 
 #endif

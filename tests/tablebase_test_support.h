@@ -46,13 +46,6 @@ inline std::vector<std::int8_t> readTableFile(const std::string& path)
     return std::vector<std::int8_t>(bytes.begin(), bytes.end());
 }
 
-inline int tableId(const char* signature)
-{
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id)
-        if (std::strcmp(tablebaseDescriptors[id].signature, signature) == 0) return id;
-    return 0;
-}
-
 // The signature of a position's men ("kbnk"), White's men first.
 inline std::string signatureOf(const Position& pos)
 {
@@ -124,13 +117,13 @@ struct TableSet {
     {
         const std::string signature = signatureOf(pos);
         if (signature == "kk" || signature == "kbk" || signature == "knk") return 0;
-        if (tableId(signature.c_str()) == 0) {
+        if (findTablebaseId(signature.c_str()) == 0) {
             const Position mirrored = perft::mirrorPosition(pos);
-            return tableId(signatureOf(mirrored).c_str()) == 0 ? TB_NO_SCORE : score(mirrored);
+            return findTablebaseId(signatureOf(mirrored).c_str()) == 0 ? TB_NO_SCORE : score(mirrored);
         }
         const auto found = sides[pos.activeColor].find(signature);
         if (found == sides[pos.activeColor].end()) return TB_NO_SCORE;
-        const UINT64 entry = entryOf(pos, tableId(signature.c_str()));
+        const UINT64 entry = entryOf(pos, findTablebaseId(signature.c_str()));
         if (entry >= found->second.size()) return TB_NO_SCORE;
         return scoreOfByte(found->second[entry]);
     }

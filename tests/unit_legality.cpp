@@ -56,7 +56,7 @@ TEST_F(LegalityTest, PseudoLegalAndLegalMoves)
         const Position before = holder->position;
         EXPECT_EQ(isPseudoLegal(holder->position, c.move), c.pseudoLegal) << c.name;
         EXPECT_EQ(isLegalMove(holder->position, c.move), c.legal) << c.name;
-        EXPECT_EQ(perft::firstDifference(holder->position, before), nullptr) << c.name;
+        EXPECT_EQ(firstPositionDifference(holder->position, before), nullptr) << c.name;
     }
 }
 

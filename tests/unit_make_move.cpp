@@ -39,37 +39,18 @@ struct MakeMove : ::testing::Test {
 
 using perft::parseMoveText;
 
-// Field-by-field equality; the failure names the field.
+// Field-by-field equality; the failure names the first field that differs.
 void expectSamePosition(const Position& a, const Position& b, const std::string& where)
 {
-    for (int s = 0; s < 64; ++s) ASSERT_EQ(a.board[s], b.board[s]) << where << " board " << s;
-    EXPECT_EQ(a.activeColor, b.activeColor) << where;
-    EXPECT_EQ(a.castlingRights, b.castlingRights) << where;
-    EXPECT_EQ(a.enPassantSquare, b.enPassantSquare) << where;
-    EXPECT_EQ(a.moveNumber, b.moveNumber) << where;
-    EXPECT_EQ(a.halfMoveClock, b.halfMoveClock) << where;
-    EXPECT_EQ(a.allPieces, b.allPieces) << where;
-    for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(a.colorPieces[c], b.colorPieces[c]) << where << " colour " << c;
-        EXPECT_EQ(a.kingSquare[c], b.kingSquare[c]) << where << " colour " << c;
-        EXPECT_EQ(a.pieceCount[c], b.pieceCount[c]) << where << " colour " << c;
-        EXPECT_EQ(a.pawnCount[c], b.pawnCount[c]) << where << " colour " << c;
-    }
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(a.pieceBitboards[p], b.pieceBitboards[p]) << where << " piece " << p;
-    EXPECT_EQ(a.materialCounts, b.materialCounts) << where;
-    EXPECT_EQ(a.phaseWeight, b.phaseWeight) << where;
-    EXPECT_EQ(a.gamePhase, b.gamePhase) << where;
-    EXPECT_EQ(a.pstScore, b.pstScore) << where;
-    EXPECT_EQ(a.hashValue, b.hashValue) << where;
-    EXPECT_EQ(a.pawnHashValue, b.pawnHashValue) << where;
+    const char* field = firstPositionDifference(a, b);
+    EXPECT_EQ(field, nullptr) << where << ": " << field;
 }
 
 // The incremental record equals a full recalculation of its board.
 void expectMatchesRecalculation(const Position& pos, const std::string& where)
 {
-    Position full = pos;
-    recalculatePosition(&full);
-    expectSamePosition(pos, full, where + " (against recalculation)");
+    const char* field = findPositionInconsistency(pos);
+    EXPECT_EQ(field, nullptr) << where << " (against recalculation): " << field;
 }
 
 struct Line {

@@ -87,14 +87,12 @@ void checkRoundTrips(SearchThread* t, int depth, std::uint64_t* checked)
     Move move;
     while ((move = nextMove(&picker)) != NO_MOVE) {
         makeMove(t, move);
-        Position recalculated = pos;
-        recalculatePosition(&recalculated);
-        const char* diff = perft::firstDifference(pos, recalculated);
+        const char* diff = findPositionInconsistency(pos);
         ASSERT_EQ(diff, nullptr) << "after " << perft::moveText(move) << ": " << diff;
         const bool legal = isLegalPosition(pos);
         if (legal && depth > 1) checkRoundTrips(t, depth - 1, checked);
         unmakeMove(t);
-        diff = perft::firstDifference(pos, before);
+        diff = firstPositionDifference(pos, before);
         ASSERT_EQ(diff, nullptr) << "unmaking " << perft::moveText(move) << ": " << diff;
         ++*checked;
         if (::testing::Test::HasFatalFailure()) return;
@@ -102,11 +100,9 @@ void checkRoundTrips(SearchThread* t, int depth, std::uint64_t* checked)
     // The null move round trip too.
     if (!perft::inCheck(pos)) {
         makeMove(t, NULL_MOVE);
-        Position recalculated = pos;
-        recalculatePosition(&recalculated);
-        ASSERT_EQ(perft::firstDifference(pos, recalculated), nullptr) << "after the null move";
+        ASSERT_EQ(findPositionInconsistency(pos), nullptr) << "after the null move";
         unmakeMove(t);
-        ASSERT_EQ(perft::firstDifference(pos, before), nullptr) << "unmaking the null move";
+        ASSERT_EQ(firstPositionDifference(pos, before), nullptr) << "unmaking the null move";
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(ExchangeTest, CasesGiveTheirValuesAndLeaveThePositionUnchanged)
         const Position before = pos;
         const Move move = perft::parseMoveText(c.move);
         EXPECT_EQ(evaluateExchange(&pos, move), c.expected) << c.name;
-        EXPECT_EQ(perft::firstDifference(pos, before), nullptr) << c.name;
+        EXPECT_EQ(firstPositionDifference(pos, before), nullptr) << c.name;
         // The mirrored position gives the same value for the mirrored move.
         Position mirrored = perft::mirrorPosition(before);
         const Move mirroredMove = composeMove(getFrom(move) ^ 56, getTo(move) ^ 56, getPromotion(move));
@@ -64,7 +64,7 @@ TEST_F(ExchangeTest, CapturingAKingScoresAtOnce)
     ASSERT_TRUE(perft::setup(holder, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     const Position before = holder->position;
     EXPECT_EQ(evaluateExchange(&holder->position, perft::parseMoveText("d1e8")), 30000);
-    EXPECT_EQ(perft::firstDifference(holder->position, before), nullptr);
+    EXPECT_EQ(firstPositionDifference(holder->position, before), nullptr);
 }
 
 // Every capture and quiet move of the perft positions: the value is never
@@ -87,7 +87,7 @@ TEST_F(ExchangeTest, AllMovesOfThePerftPositionsLeaveThePositionUnchanged)
             if (quiet) {
                 EXPECT_LE(value, 0) << perft::moveText(move);
             }
-            ASSERT_EQ(perft::firstDifference(pos, before), nullptr) << perft::moveText(move);
+            ASSERT_EQ(firstPositionDifference(pos, before), nullptr) << perft::moveText(move);
         }
     }
 }

@@ -26,7 +26,6 @@
 namespace {
 
 using tbfile::makePosition;
-using tbfile::tableId;
 using tbfile::writeSparseFile;
 using tbfile::writeUniformFile;
 
@@ -133,10 +132,10 @@ TEST_F(TablebaseReader, RegistrationTestsMapSidesAndExtents)
     EXPECT_TRUE(hasTableSide(8, 1));
     EXPECT_EQ(pathOf(8, 1), "");
 
-    TablebaseDescriptor split = tablebaseDescriptors[tableId("krbkbn")];
+    TablebaseDescriptor split = tablebaseDescriptors[findTablebaseId("krbkbn")];
     split.entryCount[0] = 5000000000;
     EXPECT_EQ(extentCount(&split, 0), 3);
-    const int id = tableId("krbkbn");
+    const int id = findTablebaseId("krbkbn");
     ASSERT_FALSE(hasTableSide(id, 0));
     tablebaseDescriptors[id].path[0][2] = strdup("only/the/third");
     EXPECT_TRUE(isSideRegistered(id, 0));
@@ -196,7 +195,7 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
     // Split tables: only the suffixed name and its ".emd" form.
     ASSERT_TRUE(writeSparseFile(dir / "kqpkqp.0_nbw.emd", 0));
     ASSERT_EQ(load(dir.path), 0);
-    const int split = tableId("kqpkqp");
+    const int split = findTablebaseId("kqpkqp");
     EXPECT_FALSE(hasTableSide(split, 0));
     ASSERT_TRUE(tbtest::writeImageFile(dir / "kqpkqp.0.nbw.emd", tbtest::headerOnlyImage(TWO_GIB)));  // a full extent
     ASSERT_EQ(load(dir.path), 0);
@@ -228,7 +227,7 @@ TEST_F(TablebaseReader, CompressedFilesAreReadThroughTheCache)
 
 TEST_F(TablebaseReader, SplitSizesAcceptEitherExtentLength)
 {
-    const int id = tableId("krbkbn");
+    const int id = findTablebaseId("krbkbn");
     TablebaseDescriptor& table = tablebaseDescriptors[id];
     const std::int64_t kept = table.entryCount[0];
     table.entryCount[0] = 5000000000;
@@ -279,7 +278,7 @@ TEST_F(TablebaseReader, ARegistrationReplacesThePreviousOne)
 TEST_F(TablebaseReader, CacheHitsAndEvictions)
 {
     // krkp with Black to move: 4981504 bytes, 609 blocks; block b starts with b % 120 + 1.
-    const int id = tableId("krkp");
+    const int id = findTablebaseId("krkp");
     const std::string file = dir / "krkp.nbb";
     ASSERT_TRUE(writeSparseFile(file, 4981504));
     for (int block = 0; block < 609; ++block) ASSERT_TRUE(tbfile::overwriteByte(file, block * 8192LL, block % 120 + 1));
@@ -310,7 +309,7 @@ TEST_F(TablebaseReader, AShortBlockAnswersOnlyWhatTheFileHolds)
     // kbnknn with White to move has more than 2^31 entries, so its file is not measured.
     ASSERT_TRUE(writeSparseFile(dir / "kbnknn.nbw", 100, {{50, 7}}));
     ASSERT_EQ(load(dir.path), 0);
-    const int id = tableId("kbnknn");
+    const int id = findTablebaseId("kbnknn");
     alignas(CacheSlot) static unsigned char oneSlot[sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE];
     ASSERT_TRUE(assignCacheBuffer(oneSlot, sizeof oneSlot));
     ASSERT_EQ(cacheSlotCount, 1u);
@@ -325,7 +324,7 @@ TEST_F(TablebaseReader, AShortBlockAnswersOnlyWhatTheFileHolds)
 
 TEST_F(TablebaseReader, ReadsPastTwoGibibytesAndStopsAtTheEntryCount)
 {
-    const int id = tableId("kbnknn");
+    const int id = findTablebaseId("kbnknn");
     const std::int64_t count = tablebaseDescriptors[id].entryCount[0];
     ASSERT_GT(count, TWO_GIB + 8192);
     ASSERT_TRUE(writeSparseFile(dir / "kbnknn.nbw", count + 16384,
@@ -340,7 +339,7 @@ TEST_F(TablebaseReader, ReadsPastTwoGibibytesAndStopsAtTheEntryCount)
 
 TEST_F(TablebaseReader, SplitTablesReadTheirExtents)
 {
-    const int id = tableId("krbkbn");
+    const int id = findTablebaseId("krbkbn");
     ASSERT_EQ(tablebaseDescriptors[id].flags & TB_SPLIT, TB_SPLIT);
     ASSERT_EQ(extentCount(&tablebaseDescriptors[id], 0), 3);
     ASSERT_TRUE(writeSparseFile(dir / "krbkbn.0.nbw", 10, {{0, 3}}));
@@ -357,7 +356,7 @@ TEST_F(TablebaseReader, SplitTablesReadTheirExtents)
 TEST_F(TablebaseReader, TwoByteValuesOutsideAnyDistanceAreUnknown)
 {
     // kpppkp: two-byte entries, one file per side, not measured.
-    const int id = tableId("kpppkp");
+    const int id = findTablebaseId("kpppkp");
     ASSERT_EQ(tablebaseDescriptors[id].flags, TB_TWO_BYTE);
     struct Case {
         int stored;
@@ -410,7 +409,7 @@ TEST_F(TablebaseReader, ByteCodesBecomeScores)
 
 TEST_F(TablebaseReader, KppkpLongLossesNeedNoFile)
 {
-    const int id = tableId("kppkp");
+    const int id = findTablebaseId("kppkp");
     ASSERT_EQ(id, 36);
     ASSERT_TRUE(writeSparseFile(dir / "kppkp.nbb", 89391280, {{59592489, 5}, {59592490, 5}}));
     ASSERT_EQ(load(dir.path), 0);

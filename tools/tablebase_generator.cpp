@@ -35,14 +35,6 @@ std::int8_t encodeValue(int value)
     return 0;
 }
 
-int findTable(const char* signature)
-{
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id)
-        if (std::strncmp(tablebaseDescriptors[id].signature, signature, sizeof tablebaseDescriptors[id].signature) == 0)
-            return id;
-    return 0;
-}
-
 // The men of a signature such as "kbnk" in solver order, or false when the
 // solver cannot hold them.
 bool materialOfSignature(const char* signature, Material* material)
@@ -156,7 +148,7 @@ int main(int argc, char** argv)
     const std::string directory = argv[1];
     for (int arg = 2; arg < argc; ++arg) {
         const char* signature = argv[arg];
-        const int id = findTable(signature);
+        const int id = findTablebaseId(signature);
         Material material;
         if (id == 0 || !materialOfSignature(signature, &material) ||
             (tablebaseDescriptors[id].flags & (TB_TWO_BYTE | TB_SPLIT)) != 0) {
