@@ -214,7 +214,7 @@ TEST_F(TablebaseReaderProcess, ALaterDirectoryStandsInForABadFile)
     ASSERT_EQ(parseFen("7k/8/6K1/8/8/8/8/R7 w - - 0 1", &example), 0);
     recalculatePosition(&example);
     EXPECT_EQ(probeTablebase(&example), 29999);
-    const char* path = tablebaseDescriptors[tableId("krk")].path[0][0];
+    const char* path = tablebaseDescriptors[findTablebaseId("krk")].path[0][0];
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::string(path), *directory + "/krk.nbw");
 

@@ -11,7 +11,7 @@
 namespace {
 
 struct PositionCheck : ::testing::Test {
-    static void SetUpTestSuite() { perft::initializeBoardForTests(); }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
     perft::ThreadHolder holder;
 
     Position& setup(const char* fen)
