@@ -86,7 +86,6 @@ test: deps
 	cd build/i386 && $(CTEST) </dev/null
 	cd build/asan && $(CTEST) </dev/null
 	cd build/tsan && $(NO_ASLR) $(CTEST) -R '$(TSAN_TESTS)' </dev/null
-	$(MAKE) debug
 
 clean:
 	rm -rf build
