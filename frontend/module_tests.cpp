@@ -171,28 +171,28 @@ int testCapturesAndPromotions()
     return playTestMoves(&thread, moves, int(std::size(moves)), "Captures and promotions");
 }
 
-int testKingsideCastling()
+// Plays a castling game from the initial position and compares the board.
+int testCastlingLine(const char* name, const TestMove* moves, int count, const char* fen)
 {
     static SearchThread thread;
     if (startThread(&thread) != 0) return 1;
+    return playTestMoves(&thread, moves, count, name) + expectFen(&thread, name, fen);
+}
+
+int testKingsideCastling()
+{
     constexpr TestMove moves[] = {{E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0},
                                   {F1, C4, 0}, {F8, C5, 0}, {E1, G1, 0}, {E8, G8, 0}};
-    int failures = playTestMoves(&thread, moves, int(std::size(moves)), "Kingside castling");
-    failures += expectFen(&thread, "Kingside castling",
-                          "rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w - -");
-    return failures;
+    return testCastlingLine("Kingside castling", moves, int(std::size(moves)),
+                            "rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w - -");
 }
 
 int testQueensideCastling()
 {
-    static SearchThread thread;
-    if (startThread(&thread) != 0) return 1;
     constexpr TestMove moves[] = {{D2, D4, 0}, {D7, D5, 0}, {B1, C3, 0}, {B8, C6, 0}, {C1, F4, 0},
                                   {C8, F5, 0}, {D1, D2, 0}, {D8, D7, 0}, {E1, C1, 0}, {E8, C8, 0}};
-    int failures = playTestMoves(&thread, moves, int(std::size(moves)), "Queenside castling");
-    failures += expectFen(&thread, "Queenside castling",
-                          "2kr1bnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/2KR1BNR w - -");
-    return failures;
+    return testCastlingLine("Queenside castling", moves, int(std::size(moves)),
+                            "2kr1bnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/2KR1BNR w - -");
 }
 
 int testMakeUnmake()
