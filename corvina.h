@@ -83,10 +83,7 @@ constexpr inline Square getFrom(Move m) { return Square(m & 0x3F); }
 constexpr inline Square getTo(Move m) { return Square((m >> 6) & 0x3F); }
 constexpr inline int getPromotion(Move m) { return int((m >> 12) & 0xF); }
 constexpr inline int getMoveScore(Move m) { return int(std::int16_t(std::uint16_t(m >> 16))); }
-constexpr inline void setMoveScore(Move* m, int score)
-{
-    *m = (*m & 0xFFFFu) | Move(std::uint16_t(score)) << 16;
-}
+constexpr inline void setMoveScore(Move* m, int score) { *m = (*m & 0xFFFFu) | Move(std::uint16_t(score)) << 16; }
 constexpr inline PackedMove toPackedMove(Move m) { return PackedMove(m & 0xFFFF); }
 constexpr inline bool isSameMove(Move a, Move b) { return ((a ^ b) & 0xFFFF) == 0; }
 constexpr inline bool isNullMove(Move m) { return getFrom(m) == getTo(m); }
@@ -106,22 +103,22 @@ constexpr int TB_NO_EP = 127;
 
 // The board record. Plain data, copied whole by assignment.
 struct Position {
-    int board[64];               // piece code per square, 0 empty
-    int activeColor;             // side to move
-    std::uint8_t castlingRights; // K 1, Q 2, k 4, q 8
-    int enPassantSquare;         // -1 when none
+    int board[64];                // piece code per square, 0 empty
+    int activeColor;              // side to move
+    std::uint8_t castlingRights;  // K 1, Q 2, k 4, q 8
+    int enPassantSquare;          // -1 when none
     int moveNumber;
     int halfMoveClock;
     Bitboard allPieces;
     Bitboard colorPieces[2];
     Bitboard pieceBitboards[16];  // entries 0-3 stay empty
     int kingSquare[2];
-    int pieceCount[2];            // men, king and pawns included
+    int pieceCount[2];  // men, king and pawns included
     int pawnCount[2];
-    std::uint32_t materialCounts; // 4-bit counts: Q 0, R 4, N 8, B 12; black +16
+    std::uint32_t materialCounts;  // 4-bit counts: Q 0, R 4, N 8, B 12; black +16
     int phaseWeight;
-    int gamePhase;                // 0 full material .. 256 bare
-    PackedScore pstScore;         // white sum minus black sum
+    int gamePhase;         // 0 full material .. 256 bare
+    PackedScore pstScore;  // white sum minus black sum
     UINT64 hashValue;
     UINT64 pawnHashValue;
 };
@@ -133,12 +130,11 @@ extern int squareDistance[64][64];
 extern int taxiDistance[64][64];
 extern int colorCastlingRights[2];  // {3, 12}
 
-constexpr Bitboard fileMask[8] = {
-    0x0101010101010101ULL, 0x0202020202020202ULL, 0x0404040404040404ULL, 0x0808080808080808ULL,
-    0x1010101010101010ULL, 0x2020202020202020ULL, 0x4040404040404040ULL, 0x8080808080808080ULL};
-constexpr Bitboard rankMask[8] = {
-    0xFFULL, 0xFF00ULL, 0xFF0000ULL, 0xFF000000ULL,
-    0xFF00000000ULL, 0xFF0000000000ULL, 0xFF000000000000ULL, 0xFF00000000000000ULL};
+constexpr Bitboard fileMask[8] = {0x0101010101010101ULL, 0x0202020202020202ULL, 0x0404040404040404ULL,
+                                  0x0808080808080808ULL, 0x1010101010101010ULL, 0x2020202020202020ULL,
+                                  0x4040404040404040ULL, 0x8080808080808080ULL};
+constexpr Bitboard rankMask[8] = {0xFFULL,         0xFF00ULL,         0xFF0000ULL,         0xFF000000ULL,
+                                  0xFF00000000ULL, 0xFF0000000000ULL, 0xFF000000000000ULL, 0xFF00000000000000ULL};
 
 constexpr Bitboard darkSquares = 0xAA55AA55AA55AA55ULL;
 constexpr Bitboard lightSquares = 0x55AA55AA55AA55AAULL;
@@ -377,18 +373,18 @@ struct AttackSet {
 // The staged move list of one node; also a plain move list (moves, count).
 struct MovePicker {
     Position* position;
-    PlyRecord* plyRecord;            // killers; null for mate pickers and plain lists
+    PlyRecord* plyRecord;  // killers; null for mate pickers and plain lists
     Move hashMove;
-    Move moves[MAX_PICKER_MOVES];    // score << 16 | PackedMove, highest first
+    Move moves[MAX_PICKER_MOVES];  // score << 16 | PackedMove, highest first
     Move deferredMoves[MAX_PICKER_MOVES];
     bool killerTaken[4];
     AttackSet attackSets[MAX_ATTACK_SETS];
     int count;
     int deferredCount;
     int nextIndex;
-    int stage;                       // index into stageProgram
+    int stage;  // index into stageProgram
     int attackSetCount;
-    HistoryTable* historyTable;      // null for plain lists
+    HistoryTable* historyTable;  // null for plain lists
 };
 
 // Stage codes of the picker's programs (board/move_picker.h).
@@ -407,33 +403,22 @@ enum PickerStage : int {
 
 // SearchRequest (search records) follows, since it holds MovePickers by value.
 
-enum SearchMode : int {
-    SEARCH_NORMAL = 0,
-    SEARCH_WITH_SOLUTIONS = 1,
-    SEARCH_MATE = 2,
-    SEARCH_MATE_PROBLEM = 3
-};
+enum SearchMode : int { SEARCH_NORMAL = 0, SEARCH_WITH_SOLUTIONS = 1, SEARCH_MATE = 2, SEARCH_MATE_PROBLEM = 3 };
 
-enum SearchEvent : int {
-    SEARCH_FINISHED = 1,
-    PV_REFRESH = 2,
-    NEW_PV = 3,
-    ROOT_MOVE = 4,
-    SEARCH_STATUS = 5
-};
+enum SearchEvent : int { SEARCH_FINISHED = 1, PV_REFRESH = 2, NEW_PV = 3, ROOT_MOVE = 4, SEARCH_STATUS = 5 };
 
 // What one search is asked to do. result and totalNodes are stored by the
 // finishing threads; read them through std::atomic_ref (relaxed).
 struct SearchRequest {
-    int mode;                  // SearchMode
-    SearchThread* thread;      // master record copied into every search thread
+    int mode;              // SearchMode
+    SearchThread* thread;  // master record copied into every search thread
     int mateIn;
-    MovePicker solutions;      // plain list (SEARCH_WITH_SOLUTIONS)
-    MovePicker found;          // plain list (mate modes)
+    MovePicker solutions;  // plain list (SEARCH_WITH_SOLUTIONS)
+    MovePicker found;      // plain list (mate modes)
     int result;
     alignas(8) UINT64 totalNodes;
-    int depthLimit;            // last iteration to search; 0 = up to 64
-    UINT64 nodeLimit;          // nodes of all threads after which the search stops; 0 = none
+    int depthLimit;    // last iteration to search; 0 = up to 64
+    UINT64 nodeLimit;  // nodes of all threads after which the search stops; 0 = none
 };
 
 // ===========================================================================
@@ -540,12 +525,12 @@ struct EvaluationCache {
 // parseCommandLine before anything else runs, read-only after. The texts
 // point at the program's argument strings.
 struct CommandLineOptions {
-    std::uint8_t moduleTest;   // "-m": run the module self-tests
-    std::uint8_t uciMode;      // standard output is the UCI channel (cleared by "-m", "-t")
-    std::uint8_t evalOnly;     // "-d": the test suite evaluates instead of searching
-    const char* testFile;      // "-t": PGN file of test positions
-    const char* bookFile;      // "-b": PGN file for the book build
-    const char* tablebasePath; // "-e": tablebase directory list
+    std::uint8_t moduleTest;    // "-m": run the module self-tests
+    std::uint8_t uciMode;       // standard output is the UCI channel (cleared by "-m", "-t")
+    std::uint8_t evalOnly;      // "-d": the test suite evaluates instead of searching
+    const char* testFile;       // "-t": PGN file of test positions
+    const char* bookFile;       // "-b": PGN file for the book build
+    const char* tablebasePath;  // "-e": tablebase directory list
 };
 
 inline CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
@@ -584,7 +569,7 @@ constexpr int TIME_MODE_CLOCK = 4;
 
 // One move of a game's tree, with the position before it.
 struct MoveNode {
-    std::int32_t from;       // -1 in a node not yet filled
+    std::int32_t from;  // -1 in a node not yet filled
     std::int32_t to;
     std::int32_t promotion;  // even (white) piece code, 0 for none
     Position position;       // before this move

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     commandLineOptions.uciMode = 1;  // the builder's messages go to the log only
     initializeProgram();
     std::mt19937 random(20261226);
-    std::printf("%8s %10s %10s %10s %8s %12s\n", "games", "move recs", "index recs", "seconds", "us/ply", "index bytes");
+    std::printf("%8s %10s %10s %10s %8s %12s\n", "games", "move recs", "index recs", "seconds", "us/ply",
+                "index bytes");
     for (int step = 0; step < doublings; ++step) {
         const int games = smallest << step;
         const std::string name = "bench_book_" + std::to_string(games) + ".pgn";
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != 0) return 1;
         const double moves = double(games) * BOOK_PLIES;
-        std::printf("%8d %10d %10d %10.2f %8.2f %12lld\n", games, int(moveRecords),
-                    int(indexRecords), seconds, seconds * 1e6 / moves, 16LL * indexRecords);
+        std::printf("%8d %10d %10d %10.2f %8.2f %12lld\n", games, int(moveRecords), int(indexRecords), seconds,
+                    seconds * 1e6 / moves, 16LL * indexRecords);
     }
     return 0;
 }

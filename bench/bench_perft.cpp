@@ -34,8 +34,8 @@ int main(int argc, char** argv)
             if (!perft::setup(holder, c.fen)) return 1;
             const int depth = c.depth + extraDepth;
             const auto start = std::chrono::steady_clock::now();
-            const std::uint64_t leaves =
-                bulk ? perft::perftPickerBulk(holder.get(), depth) : perft::perftPicker(holder.get(), depth);
+            const std::uint64_t leaves = bulk ? perft::perftPickerBulk(holder.get(), depth)
+                                              : perft::perftPicker(holder.get(), depth);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const bool ok = extraDepth != 0 || leaves == c.expected;
             failures += !ok;

@@ -99,10 +99,8 @@ int main(int argc, char** argv)
     int depth = BENCH_DEPTH;
     bool signatureOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--signature") == 0)
-            signatureOnly = true;
-        else
-            depth = std::atoi(argv[i]);
+        if (std::strcmp(argv[i], "--signature") == 0) signatureOnly = true;
+        else depth = std::atoi(argv[i]);
     }
     if (depth < 1 || depth > 64) depth = BENCH_DEPTH;
     initializeProgram();
@@ -111,8 +109,8 @@ int main(int argc, char** argv)
         const BenchResult r = runBench(depth, 1, true);
         std::printf("signature (depth %d, 1 thread): %llu nodes; SEARCH_NODE_SIGNATURE (depth %d) is %llu, "
                     "DEEP_SEARCH_NODE_SIGNATURE (depth %d) is %llu\n",
-                    depth, (unsigned long long)r.nodes, SIGNATURE_DEPTH, SEARCH_NODE_SIGNATURE,
-                    DEEP_SIGNATURE_DEPTH, DEEP_SEARCH_NODE_SIGNATURE);
+                    depth, (unsigned long long)r.nodes, SIGNATURE_DEPTH, SEARCH_NODE_SIGNATURE, DEEP_SIGNATURE_DEPTH,
+                    DEEP_SEARCH_NODE_SIGNATURE);
         return 0;
     }
     const int threadCounts[2] = {1, 4};
@@ -126,7 +124,7 @@ int main(int argc, char** argv)
     std::printf("fixed depth, 4-thread node rate / 1-thread node rate: %.2f\n", rate[1] / rate[0]);
     const double single = measureThroughput(1, 200);
     const double four = measureThroughput(4, 200);
-    std::printf("throughput (200 ms per position): 1 thread nps %.0f, 4 threads nps %.0f, ratio %.2f\n", single,
-                four, four / single);
+    std::printf("throughput (200 ms per position): 1 thread nps %.0f, 4 threads nps %.0f, ratio %.2f\n", single, four,
+                four / single);
     return 0;
 }

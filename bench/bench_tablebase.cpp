@@ -30,12 +30,12 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // Positions that reach the generated tables within a few moves.
 constexpr const char* ENDGAMES[] = {
-    "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",        // krk
-    "8/8/8/3k4/8/8/3r4/4K1Q1 w - - 0 1",     // kqkr, into kqk
-    "8/8/1k6/8/8/8/p7/R3K3 w - - 0 1",       // krkp, into krk and kqk
-    "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",       // kpk
-    "8/8/8/3k4/8/8/8/2B1K1N1 w - - 0 1",     // kbnk
-    "8/5k2/8/8/3K4/8/2P5/8 b - - 0 1",       // kpk, Black to move
+    "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",     // krk
+    "8/8/8/3k4/8/8/3r4/4K1Q1 w - - 0 1",  // kqkr, into kqk
+    "8/8/1k6/8/8/8/p7/R3K3 w - - 0 1",    // krkp, into krk and kqk
+    "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",    // kpk
+    "8/8/8/3k4/8/8/8/2B1K1N1 w - - 0 1",  // kbnk
+    "8/5k2/8/8/3K4/8/2P5/8 b - - 0 1",    // kpk, Black to move
 };
 constexpr int SEARCH_DEPTH = 12;
 
@@ -112,7 +112,7 @@ SearchFigures searchEndgames()
     return figures;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     long answered = 0;
     probesPerSecond(small, 1, &answered);  // brings the blocks in
     const double cached = probesPerSecond(small, 20, &answered);
-    std::printf("probes from the cache (krk, kqk, kpk): %.0f per second (%ld of %zu answered)\n", cached,
-                answered / 20, small.size());
+    std::printf("probes from the cache (krk, kqk, kpk): %.0f per second (%ld of %zu answered)\n", cached, answered / 20,
+                small.size());
 
     const std::vector<Position> kbnk = randomPositions({WHITE_BISHOP, WHITE_KNIGHT}, 20000, random);
     const std::uint64_t slotBytes = sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE;

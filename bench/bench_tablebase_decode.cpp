@@ -67,7 +67,8 @@ bool bench(const char* name, const std::vector<std::uint8_t>& data)
         for (int b = 0; ok && b < table->blockCount; ++b) {
             ok = initDecodeState(state, DECODE_BLOCK_SIZE, out.data()) == 0 &&
                  loadCompressedBlock(state, table, f, b) == 0 && expandBlock(state, table, state->expectedSize) == 0 &&
-                 std::memcmp(out.data(), data.data() + std::size_t(b) * DECODE_BLOCK_SIZE, std::size_t(state->expectedSize)) == 0;
+                 std::memcmp(out.data(), data.data() + std::size_t(b) * DECODE_BLOCK_SIZE,
+                             std::size_t(state->expectedSize)) == 0;
             ++blocks;
             bytes += state->expectedSize;
         }

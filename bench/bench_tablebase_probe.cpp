@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     const char* signature = argc > 2 ? argv[2] : "kbnk";
     const std::vector<Position> positions = randomPositions(signature, 200000);
     long long answered = 0;
-    const double coldSeconds = probeRun(std::vector<Position>(positions.begin(), positions.begin() + 20000), true, &answered);
+    const double coldSeconds = probeRun(std::vector<Position>(positions.begin(), positions.begin() + 20000), true,
+                                        &answered);
     std::printf("%s from %s: cold cache %.0f probes/s (%lld of 20000 answered)\n", signature, argv[1],
                 20000 / coldSeconds, answered);
     probeRun(positions, false, &answered);  // fills the cache

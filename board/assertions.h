@@ -7,7 +7,7 @@
 #ifdef CORVINA_DEBUG
 // Writes the failed condition and its place to standard error and aborts.
 [[noreturn]] void reportFailedAssertion(const char* condition, const char* file, int line);
-#define CORVINA_ASSERT(condition) \
+#define CORVINA_ASSERT(condition)                                                                                      \
     ((condition) ? static_cast<void>(0) : reportFailedAssertion(#condition, __FILE__, __LINE__))
 #define CORVINA_DEBUG_ONLY(...) __VA_ARGS__
 #else

@@ -100,12 +100,9 @@ int parseFen(const char* text, Position* pos)
     if (slashes != 7) return -1;
 
     p = skipBlanks(p);
-    if (*p == 'w')
-        pos->activeColor = WHITE;
-    else if (*p == 'b')
-        pos->activeColor = BLACK;
-    else
-        return -1;
+    if (*p == 'w') pos->activeColor = WHITE;
+    else if (*p == 'b') pos->activeColor = BLACK;
+    else return -1;
     ++p;
     if (!isBlank(*p)) return -1;
     p = skipBlanks(p);

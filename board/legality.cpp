@@ -20,8 +20,8 @@ bool isPseudoLegal(const Position& pos, Move move)
         } else if (promotion != 0) {
             return false;
         }
-        const Bitboard occupied =
-            pos.enPassantSquare >= 0 ? pos.allPieces | squareBit[pos.enPassantSquare] : pos.allPieces;
+        const Bitboard occupied = pos.enPassantSquare >= 0 ? pos.allPieces | squareBit[pos.enPassantSquare]
+                                                           : pos.allPieces;
         targets = (pieceAttacks[piece][from] & occupied) | getPawnPushes(c, from, occupied);
     } else {
         if (promotion != 0) return false;

@@ -27,8 +27,7 @@ inline PackedScore signedPst(Color c, Piece p, Square s)
         __builtin_prefetch(&t->pawnHashTable->entries[pos.pawnHashValue & (PAWN_HASH_SIZE - 1)]);
 }
 
-template <Color C>
-inline int makeMoveOf(SearchThread* t, Move m)
+template <Color C> inline int makeMoveOf(SearchThread* t, Move m)
 {
     constexpr Color O = 1 - C;
     Position* pos = &t->position;

@@ -20,18 +20,18 @@ void initializeHistoryPieceBase()
     }
 }
 
-} // namespace
+}  // namespace
 
 int initializeMovegeneration()
 {
     initializeHistoryPieceBase();
 
     static constexpr int program[STAGE_PROGRAM_SIZE] = {
-        STAGE_HASH_MOVE, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_DEFERRED, STAGE_END,  // search
-        STAGE_HASH_MOVE, STAGE_EVASIONS, STAGE_END,                                          // evasions
-        STAGE_HASH_MOVE, STAGE_CAPTURES, STAGE_QUIET_CHECKS, STAGE_END,                      // quiescence + checks
-        STAGE_HASH_MOVE, STAGE_CAPTURES_ONLY, STAGE_END,                                     // quiescence
-        STAGE_HASH_MOVE, STAGE_CAPTURES, STAGE_CHECKS, STAGE_END};                           // captures and checks
+        STAGE_HASH_MOVE, STAGE_CAPTURES,      STAGE_KILLERS,      STAGE_QUIETS, STAGE_DEFERRED, STAGE_END,  // search
+        STAGE_HASH_MOVE, STAGE_EVASIONS,      STAGE_END,                                                    // evasions
+        STAGE_HASH_MOVE, STAGE_CAPTURES,      STAGE_QUIET_CHECKS, STAGE_END,   // quiescence + checks
+        STAGE_HASH_MOVE, STAGE_CAPTURES_ONLY, STAGE_END,                       // quiescence
+        STAGE_HASH_MOVE, STAGE_CAPTURES,      STAGE_CHECKS,       STAGE_END};  // captures and checks
     static constexpr int starts[STAGE_PROGRAM_COUNT] = {0, 6, 9, 13, 16};
     for (int i = 0; i < STAGE_PROGRAM_SIZE; ++i) stageProgram[i] = program[i];
     for (int i = 0; i < STAGE_PROGRAM_COUNT; ++i) stageProgramStart[i] = starts[i];
@@ -115,16 +115,14 @@ inline Bitboard pawnsAbleToCapture(Color c, Bitboard targets)
     return c == WHITE ? pawnAttacksDown(targets) : pawnAttacksUp(targets);
 }
 
-template <Color c, bool keepSets>
-void generateCapturesOf(MovePicker* p)
+template <Color c, bool keepSets> void generateCapturesOf(MovePicker* p)
 {
     constexpr Color o = 1 - c;
     const Position* pos = p->position;
     p->count = p->deferredCount = p->nextIndex = 0;
     const Bitboard all = pos->allPieces;
     const Bitboard targets = pos->colorPieces[o];
-    const Bitboard pawnTargets =
-        pos->enPassantSquare >= 0 ? targets | squareBit[pos->enPassantSquare] : targets;
+    const Bitboard pawnTargets = pos->enPassantSquare >= 0 ? targets | squareBit[pos->enPassantSquare] : targets;
     const Square hashFrom = getFrom(p->hashMove);
     const Bitboard hashTarget = squareBit[getTo(p->hashMove)];
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];
@@ -170,8 +168,7 @@ void generateCapturesOf(MovePicker* p)
     if (set & targets) addCaptures(p, pos, k, set & targets);
 }
 
-template <Color c>
-void generateQuietsOf(MovePicker* p)
+template <Color c> void generateQuietsOf(MovePicker* p)
 {
     const Position* pos = p->position;
     const Bitboard all = pos->allPieces;
@@ -179,8 +176,7 @@ void generateQuietsOf(MovePicker* p)
     const Square hashFrom = getFrom(p->hashMove);
     const Bitboard hashTarget = squareBit[getTo(p->hashMove)];
 
-    Bitboard pushers = pos->pieceBitboards[WHITE_PAWN + c] & ~seventhRank[c] &
-                       (c == WHITE ? empty >> 8 : empty << 8);
+    Bitboard pushers = pos->pieceBitboards[WHITE_PAWN + c] & ~seventhRank[c] & (c == WHITE ? empty >> 8 : empty << 8);
     Square s;
     while ((s = popHighestSquare(&pushers)) >= 0) {
         Bitboard to = getPawnPushes(c, s, all);
@@ -209,8 +205,7 @@ void generateQuietsOf(MovePicker* p)
     }
 }
 
-template <Color c>
-void generateChecksOf(MovePicker* p, bool includeCaptures)
+template <Color c> void generateChecksOf(MovePicker* p, bool includeCaptures)
 {
     constexpr Color o = 1 - c;
     const Position* pos = p->position;
@@ -279,8 +274,9 @@ void generateChecksOf(MovePicker* p, bool includeCaptures)
         const int base = historyIndex(composeSimpleMove(from, 0), pos);
         Square to;
         while ((to = popHighestSquare(&checks)) >= 0)
-            insertSorted(p->moves, &p->count,
-                         scored(composeSimpleMove(from, to), int(p->historyTable->counters[base + to]) - HISTORY_OFFSET));
+            insertSorted(
+                p->moves, &p->count,
+                scored(composeSimpleMove(from, to), int(p->historyTable->counters[base + to]) - HISTORY_OFFSET));
     }
 }
 
@@ -293,8 +289,7 @@ inline void appendEvasionPromotions(MovePicker* p, Square from, Square to, int q
     appendMove(p->moves, &p->count, composeScoredMove(from, to, KNIGHT, promotionScoreBase[KNIGHT] + victimTerm));
 }
 
-template <Color c>
-void generateEvasionsOf(MovePicker* p)
+template <Color c> void generateEvasionsOf(MovePicker* p)
 {
     constexpr Color o = 1 - c;
     Position* pos = p->position;
@@ -347,8 +342,9 @@ void generateEvasionsOf(MovePicker* p)
                 Bitboard reachers = reachersOf(pos, block, c) & squareClearBit[king];
                 while ((from = popHighestSquare(&reachers)) >= 0) {
                     if (pos->board[from] == WHITE_PAWN + c && (squareBit[from] & seventhRank[c])) {
-                        const int queenScore =
-                            evaluateExchange(pos, composeMove(from, block, QUEEN)) >= 0 ? 4000 : 4000 - 32000;
+                        const int queenScore = evaluateExchange(pos, composeMove(from, block, QUEEN)) >= 0
+                                                   ? 4000
+                                                   : 4000 - 32000;
                         appendEvasionPromotions(p, from, block, queenScore, 0);
                         continue;
                     }
@@ -412,42 +408,32 @@ void addPromotions(MovePicker* picker, Square from, Bitboard targets)
 
 void generateCaptures(MovePicker* picker)
 {
-    if (picker->position->activeColor == WHITE)
-        generateCapturesOf<WHITE, true>(picker);
-    else
-        generateCapturesOf<BLACK, true>(picker);
+    if (picker->position->activeColor == WHITE) generateCapturesOf<WHITE, true>(picker);
+    else generateCapturesOf<BLACK, true>(picker);
 }
 
 void generateCapturesOnly(MovePicker* picker)
 {
-    if (picker->position->activeColor == WHITE)
-        generateCapturesOf<WHITE, false>(picker);
-    else
-        generateCapturesOf<BLACK, false>(picker);
+    if (picker->position->activeColor == WHITE) generateCapturesOf<WHITE, false>(picker);
+    else generateCapturesOf<BLACK, false>(picker);
 }
 
 void generateQuiets(MovePicker* picker)
 {
-    if (picker->position->activeColor == WHITE)
-        generateQuietsOf<WHITE>(picker);
-    else
-        generateQuietsOf<BLACK>(picker);
+    if (picker->position->activeColor == WHITE) generateQuietsOf<WHITE>(picker);
+    else generateQuietsOf<BLACK>(picker);
 }
 
 void generateChecks(MovePicker* picker, bool includeCaptures)
 {
-    if (picker->position->activeColor == WHITE)
-        generateChecksOf<WHITE>(picker, includeCaptures);
-    else
-        generateChecksOf<BLACK>(picker, includeCaptures);
+    if (picker->position->activeColor == WHITE) generateChecksOf<WHITE>(picker, includeCaptures);
+    else generateChecksOf<BLACK>(picker, includeCaptures);
 }
 
 void generateEvasions(MovePicker* picker)
 {
-    if (picker->position->activeColor == WHITE)
-        generateEvasionsOf<WHITE>(picker);
-    else
-        generateEvasionsOf<BLACK>(picker);
+    if (picker->position->activeColor == WHITE) generateEvasionsOf<WHITE>(picker);
+    else generateEvasionsOf<BLACK>(picker);
 }
 
 Bitboard reachersOf(const Position* pos, Square square, Color color)
@@ -461,16 +447,13 @@ Bitboard reachersOf(const Position* pos, Square square, Color color)
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + color];
     if (color == WHITE) {
         if (square >= 8) {
-            if (pawns & squareBit[square - 8])
-                result |= squareBit[square - 8];
+            if (pawns & squareBit[square - 8]) result |= squareBit[square - 8];
             else if (rankOf(square) == 3 && pos->board[square - 8] == NO_PIECE)
                 result |= pawns & squareBit[square - 16];
         }
     } else if (square < 56) {
-        if (pawns & squareBit[square + 8])
-            result |= squareBit[square + 8];
-        else if (rankOf(square) == 4 && pos->board[square + 8] == NO_PIECE)
-            result |= pawns & squareBit[square + 16];
+        if (pawns & squareBit[square + 8]) result |= squareBit[square + 8];
+        else if (rankOf(square) == 4 && pos->board[square + 8] == NO_PIECE) result |= pawns & squareBit[square + 16];
     }
     return result;
 }

@@ -68,11 +68,13 @@ void initSearchPicker(MovePicker* picker, Position* position, PlyRecord* plyReco
     }
 }
 
-void initQuiescencePicker(MovePicker* picker, Position* position, PlyRecord* plyRecord,
-                          HistoryTable* historyTable, int depth, bool inCheck)
+void initQuiescencePicker(MovePicker* picker, Position* position, PlyRecord* plyRecord, HistoryTable* historyTable,
+                          int depth, bool inCheck)
 {
     resetPicker(picker, position, plyRecord, historyTable,
-                inCheck ? PROGRAM_EVASIONS : depth >= 0 ? PROGRAM_QUIESCENCE_CHECKS : PROGRAM_QUIESCENCE);
+                inCheck      ? PROGRAM_EVASIONS
+                : depth >= 0 ? PROGRAM_QUIESCENCE_CHECKS
+                             : PROGRAM_QUIESCENCE);
 }
 
 void initMatePicker(MovePicker* picker, Position* position, HistoryTable* historyTable)
@@ -105,8 +107,7 @@ Move nextMove(MovePicker* p)
             case STAGE_QUIET_CHECKS:
                 if (evaluateExchange(p->position, e) >= 0) return e;
                 continue;
-            default:
-                return e;
+            default: return e;
             }
         }
         if (stageProgram[p->stage] == STAGE_END) return NO_MOVE;

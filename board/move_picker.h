@@ -20,8 +20,8 @@ extern int stageProgramStart[STAGE_PROGRAM_COUNT];
 
 void initSearchPicker(MovePicker* picker, Position* position, PlyRecord* plyRecord, HistoryTable* historyTable,
                       Move hashMove, bool inCheck);
-void initQuiescencePicker(MovePicker* picker, Position* position, PlyRecord* plyRecord,
-                          HistoryTable* historyTable, int depth, bool inCheck);
+void initQuiescencePicker(MovePicker* picker, Position* position, PlyRecord* plyRecord, HistoryTable* historyTable,
+                          int depth, bool inCheck);
 void initMatePicker(MovePicker* picker, Position* position, HistoryTable* historyTable);
 // A plain list, filled and read by index; nextMove is never called on it.
 void initMoveList(MovePicker* picker, Position* position);

@@ -27,17 +27,11 @@ void appendToLog(FILE* log, const char* format, va_list args)
     }
 }
 
-} // namespace
+}  // namespace
 
-void lockOutput()
-{
-    outputMutex.lock();
-}
+void lockOutput() { outputMutex.lock(); }
 
-void unlockOutput()
-{
-    outputMutex.unlock();
-}
+void unlockOutput() { outputMutex.unlock(); }
 
 // Formats straight into the stream, so a line of any length is written whole.
 void sendUciLine(const char* format, ...)

@@ -50,7 +50,11 @@ int initializePosition()
 
     for (int p = 0; p < 16; ++p) {
         const int type = p & 0xE;
-        phaseWeightOf[p] = p < 4 ? 0 : type == ROOK ? 2 : (type == KNIGHT || type == BISHOP) ? 1 : type == QUEEN ? 4 : 0;
+        phaseWeightOf[p] = p < 4                                ? 0
+                           : type == ROOK                       ? 2
+                           : (type == KNIGHT || type == BISHOP) ? 1
+                           : type == QUEEN                      ? 4
+                                                                : 0;
     }
 
     for (int w = 0; w < PHASE_TABLE_SIZE; ++w) phaseTable[w] = computeGamePhase(w);
@@ -66,8 +70,8 @@ void buildMaterialIndexTable()
         for (int r = 0; r <= 10; ++r)
             for (int n = 0; n <= 10; ++n)
                 for (int c4 = 0; c4 <= 8; ++c4)
-                    materialIndexTable[q + 16 * r + 256 * n + 4096 * c4] =
-                        std::min(q, 1) + 2 * std::min(r, 3) + 32 * std::min(n, 3) + 128 * std::min(c4, 3);
+                    materialIndexTable[q + 16 * r + 256 * n + 4096 * c4] = std::min(q, 1) + 2 * std::min(r, 3) +
+                                                                           32 * std::min(n, 3) + 128 * std::min(c4, 3);
 }
 
 void recalculatePosition(Position* pos)
@@ -94,8 +98,7 @@ void recalculatePosition(Position* pos)
     if (ep >= 0 && ep < 64 && board[ep] == NO_PIECE) {
         if (pos->activeColor == WHITE)
             keepEp = rankOf(ep) == 5 && board[ep - 8] == BLACK_PAWN && board[ep + 8] == NO_PIECE;
-        else
-            keepEp = rankOf(ep) == 2 && board[ep + 8] == WHITE_PAWN && board[ep - 8] == NO_PIECE;
+        else keepEp = rankOf(ep) == 2 && board[ep + 8] == WHITE_PAWN && board[ep - 8] == NO_PIECE;
     }
     if (!keepEp) pos->enPassantSquare = NO_SQUARE;
 
@@ -128,7 +131,8 @@ void recalculatePosition(Position* pos)
     const std::uint32_t mc = pos->materialCounts;
     const int queens = int((mc & 0xF) + ((mc >> 16) & 0xF));
     const int rooks = int(((mc >> 4) & 0xF) + ((mc >> 20) & 0xF));
-    const int w = (pos->pieceCount[WHITE] + pos->pieceCount[BLACK] - pos->pawnCount[WHITE] - pos->pawnCount[BLACK] - 2) +
+    const int w = (pos->pieceCount[WHITE] + pos->pieceCount[BLACK] - pos->pawnCount[WHITE] - pos->pawnCount[BLACK] -
+                   2) +
                   3 * queens + rooks;
     pos->gamePhase = computeGamePhase(w);
 }

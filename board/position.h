@@ -31,13 +31,11 @@ inline Bitboard getNonPawnPieces(const Position* pos, Color c)
 }
 inline void addPstScore(PackedScore value, Position* pos, Color c)
 {
-    pos->pstScore = PackedScore(std::uint32_t(pos->pstScore) + (c == WHITE ? std::uint32_t(value) : -std::uint32_t(value)));
+    pos->pstScore = PackedScore(std::uint32_t(pos->pstScore) +
+                                (c == WHITE ? std::uint32_t(value) : -std::uint32_t(value)));
 }
 
 // Game phase of a phase weight (0 = full material, 256 = none).
-constexpr int computeGamePhase(int weight)
-{
-    return ((24 - weight > 0 ? 24 - weight : 0) * 256 + 12) / 24;
-}
+constexpr int computeGamePhase(int weight) { return ((24 - weight > 0 ? 24 - weight : 0) * 256 + 12) / 24; }
 
 #endif

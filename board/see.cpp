@@ -28,8 +28,7 @@ inline int playExchangeMove(Position* pos, Move move, Bitboard attackers[2])
     attackers[c] &= squareClearBit[from];
     if (fileDistance[to][from] == rankDistance[to][from])
         addRevealed(pos, getBishopAttacks(to, pos->allPieces), WHITE_BISHOP, attackers);
-    else
-        addRevealed(pos, getRookAttacks(to, pos->allPieces), WHITE_ROOK, attackers);
+    else addRevealed(pos, getRookAttacks(to, pos->allPieces), WHITE_ROOK, attackers);
 
     if (to == pos->enPassantSquare && pieceType(mover) == PAWN) {
         const Square victim = makeSquare(fileOf(to), rankOf(from));

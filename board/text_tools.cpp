@@ -46,12 +46,9 @@ void reserveGrowString(GrowString* g, std::size_t needed)
     g->capacity = capacity;
 }
 
-} // namespace
+}  // namespace
 
-bool isWhitespace(char c)
-{
-    return isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isWhitespace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
 char* findKeyword(const char* text, const char* keyword)
 {

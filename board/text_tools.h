@@ -6,8 +6,8 @@
 // A heap text that grows as text is appended; the holder frees `start`.
 struct GrowString {
     char* start;
-    char* end;              // the terminating NUL
-    std::uint32_t capacity; // buffer size in bytes
+    char* end;               // the terminating NUL
+    std::uint32_t capacity;  // buffer size in bytes
 };
 
 // White space as the C library classes it, for any byte value.
@@ -30,7 +30,6 @@ GrowString* initGrowString(GrowString* g);
 // A copy of first..last inclusive; an empty text when last lies before first.
 GrowString* initGrowStringFromRange(GrowString* g, const char* first, const char* last);
 GrowString* appendToGrowString(GrowString* g, const char* text);
-GrowString* appendFormatToGrowString(GrowString* g, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+GrowString* appendFormatToGrowString(GrowString* g, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

@@ -13,14 +13,8 @@ std::int64_t readClockMillis(clockid_t clock)
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-} // namespace
+}  // namespace
 
-std::int64_t getTimeMillis()
-{
-    return readClockMillis(CLOCK_MONOTONIC);
-}
+std::int64_t getTimeMillis() { return readClockMillis(CLOCK_MONOTONIC); }
 
-std::int64_t getCpuMillis()
-{
-    return readClockMillis(CLOCK_PROCESS_CPUTIME_ID);
-}
+std::int64_t getCpuMillis() { return readClockMillis(CLOCK_PROCESS_CPUTIME_ID); }

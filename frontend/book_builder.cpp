@@ -64,10 +64,7 @@ std::int32_t takeRecordOffset(BookBuilder* builder, std::int32_t* count, const c
     return (*count)++ * BOOK_RECORD_SIZE;
 }
 
-std::int32_t bucketOffset(UINT64 key)
-{
-    return std::int32_t(key % UINT64(BOOK_INDEX_BUCKETS)) * BOOK_RECORD_SIZE;
-}
+std::int32_t bucketOffset(UINT64 key) { return std::int32_t(key % UINT64(BOOK_INDEX_BUCKETS)) * BOOK_RECORD_SIZE; }
 
 bool endsWithPgn(const char* name, std::size_t length)
 {
@@ -79,8 +76,8 @@ bool endsWithPgn(const char* name, std::size_t length)
 // The output must not be the input under another name (a link).
 bool isSameFile(const char* a, const char* b)
 {
-    struct stat first{};
-    struct stat second{};
+    struct stat first {};
+    struct stat second {};
     return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
@@ -151,7 +148,7 @@ void rememberPosition(BookBuilder* builder, const BookPositionSlot& position)
     ++builder->positionCount;
 }
 
-} // namespace
+}  // namespace
 
 void encodeBookIndexRecord(const BookIndexRecord* record, std::uint8_t* bytes)
 {
@@ -252,8 +249,7 @@ int openBook(BookBuilder* builder, const char* pgnFileName)
         return -1;
     }
     builder->failed = false;
-    logLine("\nWriting book index file '%s' and book moves file '%s'\n", builder->indexFileName,
-            builder->moveFileName);
+    logLine("\nWriting book index file '%s' and book moves file '%s'\n", builder->indexFileName, builder->moveFileName);
     return 0;
 }
 
@@ -316,8 +312,7 @@ int closeBook(BookBuilder* builder)
         logLine("Book written: '%s' with %d records, '%s' with %d records\n", builder->indexFileName,
                 int(builder->indexRecordCount), builder->moveFileName, int(builder->moveRecordCount));
     } else if (opened) {
-        printOut("### The book in '%s' and '%s' is incomplete. ###\n", builder->indexFileName,
-                 builder->moveFileName);
+        printOut("### The book in '%s' and '%s' is incomplete. ###\n", builder->indexFileName, builder->moveFileName);
     }
     return ok ? 0 : -1;
 }
@@ -474,7 +469,7 @@ void insertKnownBookIndex(BookBuilder* builder, const BookIndexRecord* record)
     rememberPosition(builder, BookPositionSlot{record->key, written, record->firstMove, record->firstMove});
 }
 
-} // namespace
+}  // namespace
 
 void insertBookIndex(BookBuilder* builder, const BookIndexRecord* record)
 {

@@ -32,9 +32,9 @@ struct BookIndexRecord {
 
 struct BookMoveRecord {
     PackedMove move;
-    std::uint16_t count;     // games with this move, saturating at 65535
-    std::int16_t score;      // won minus lost by the mover, saturating
-    std::int32_t next;       // next move record of the same position
+    std::uint16_t count;  // games with this move, saturating at 65535
+    std::int16_t score;   // won minus lost by the mover, saturating
+    std::int32_t next;    // next move record of the same position
 };
 
 // Game results of the "Result" tag.

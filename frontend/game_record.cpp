@@ -11,17 +11,13 @@
 char* gameTagField(GameRecord* game, int i)
 {
     char* const fields[GAME_TAG_COUNT] = {
-        game->Event, game->Site, game->Date, game->Round, game->White, game->Black,
-        game->Result, game->SetUp, game->FEN, game->WhiteTitle, game->BlackTitle,
-        game->WhiteElo, game->BlackElo, game->ECO, game->NIC, game->TimeControl,
-        game->Termination};
+        game->Event,    game->Site,  game->Date, game->Round,       game->White,      game->Black,
+        game->Result,   game->SetUp, game->FEN,  game->WhiteTitle,  game->BlackTitle, game->WhiteElo,
+        game->BlackElo, game->ECO,   game->NIC,  game->TimeControl, game->Termination};
     return fields[i];
 }
 
-const char* gameTagField(const GameRecord* game, int i)
-{
-    return gameTagField(const_cast<GameRecord*>(game), i);
-}
+const char* gameTagField(const GameRecord* game, int i) { return gameTagField(const_cast<GameRecord*>(game), i); }
 
 void initGameRecord(GameRecord* game)
 {

@@ -8,8 +8,8 @@ inline constexpr const char* INITIAL_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/P
 // The tags of a record in field order, which is also the order they are written in.
 constexpr int GAME_TAG_COUNT = 17;
 inline constexpr const char* GAME_TAG_NAMES[GAME_TAG_COUNT] = {
-    "Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN",
-    "WhiteTitle", "BlackTitle", "WhiteElo", "BlackElo", "ECO", "NIC", "TimeControl", "Termination"};
+    "Event",      "Site",       "Date",     "Round",    "White", "Black", "Result",      "SetUp",      "FEN",
+    "WhiteTitle", "BlackTitle", "WhiteElo", "BlackElo", "ECO",   "NIC",   "TimeControl", "Termination"};
 // The field of tag i of GAME_TAG_NAMES.
 char* gameTagField(GameRecord* game, int i);
 const char* gameTagField(const GameRecord* game, int i);

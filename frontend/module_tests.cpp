@@ -154,18 +154,15 @@ int expectFen(const SearchThread* thread, const char* where, const char* expecte
     return expectText(where, fen, expected);
 }
 
-int startThread(SearchThread* thread)
-{
-    return setupFromFen(thread, INITIAL_POSITION_FEN) == 0 ? 0 : 1;
-}
+int startThread(SearchThread* thread) { return setupFromFen(thread, INITIAL_POSITION_FEN) == 0 ? 0 : 1; }
 
 int testCapturesAndPromotions()
 {
     static SearchThread thread;
     if (startThread(&thread) != 0) return 1;
     constexpr TestMove moves[] = {
-        {E2, E4, 0}, {D7, D5, 0}, {E4, D5, 0}, {D8, D5, 0}, {D2, D4, 0}, {D5, D8, 0}, {D4, D5, 0},
-        {C7, C5, 0}, {D5, C6, 0}, {E7, E5, 0}, {C6, B7, 0}, {E5, E4, 0}, {F2, F4, 0}, {E4, F3, 0},
+        {E2, E4, 0},    {D7, D5, 0}, {E4, D5, 0}, {D8, D5, 0},     {D2, D4, 0},     {D5, D8, 0}, {D4, D5, 0},
+        {C7, C5, 0},    {D5, C6, 0}, {E7, E5, 0}, {C6, B7, 0},     {E5, E4, 0},     {F2, F4, 0}, {E4, F3, 0},
         {B7, C8, ROOK}, {F3, G2, 0}, {C8, B8, 0}, {G2, H1, QUEEN}, {D1, D8, QUEEN},
     };
     return playTestMoves(&thread, moves, int(std::size(moves)), "Captures and promotions");
@@ -209,16 +206,14 @@ int testMakeUnmake()
     failures += takeBack(&thread, 1, "Make and unmake");
     constexpr TestMove h7g6[] = {{H7, G6, 0}};
     failures += playTestMoves(&thread, h7g6, 1, "Make and unmake");
-    failures += expectFen(&thread, "Make and unmake",
-                          "rnbqkb1r/pppp1pp1/6p1/8/2B5/6n1/PPPP1PPP/RNBQK2R w KQkq -");
+    failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1pp1/6p1/8/2B5/6n1/PPPP1PPP/RNBQK2R w KQkq -");
 
     if (startThread(&thread) != 0) return failures + 1;
     constexpr TestMove second[] = {{E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0}, {F6, E4, 0},
                                    {E5, F3, 0}, {E4, F6, 0}, {F1, C4, 0}, {F8, C5, 0}, {D1, E2, 0}};
     failures += playTestMoves(&thread, second, int(std::size(second)), "Make and unmake");
     failures += takeBack(&thread, 3, "Make and unmake");
-    failures += expectFen(&thread, "Make and unmake",
-                          "rnbqkb1r/pppp1ppp/5n2/8/8/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+    failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1ppp/5n2/8/8/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
     constexpr TestMove d2d3[] = {{D2, D3, 0}};
     failures += playTestMoves(&thread, d2d3, 1, "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
@@ -246,9 +241,8 @@ int testPgnSetup()
 }
 
 // Game 1 of the self-test file when it can be read, else a game of our own.
-constexpr const char* ROUND_TRIP_GAME =
-    "[Event \"Round trip\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
-    "1. e4 e5 2. Nf3 {the main move} (2. Bc4 $1 Nf6) Nc6 3. Bb5 a6 1-0";
+constexpr const char* ROUND_TRIP_GAME = "[Event \"Round trip\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+                                        "1. e4 e5 2. Nf3 {the main move} (2. Bc4 $1 Nf6) Nc6 3. Bb5 a6 1-0";
 
 int testPgnReadWrite()
 {
@@ -271,7 +265,7 @@ int testPgnReadWrite()
 const char* const positionA = "r2qkb1r/ppp2ppp/3p4/5b2/3PN3/n4N2/PPP1QPPP/R3K2R w KQkq - 0 1";
 const char* const positionB = "r3k2r/n3nppp/3n2P1/8/1q1q4/2B5/1q1pRPPP/5RK1 b kq - 0 1";
 
-} // namespace
+}  // namespace
 
 const ThousandsCase thousandsCases[3] = {{123, "123"}, {1234, "1,234"}, {1234567, "1,234,567"}};
 
@@ -284,13 +278,20 @@ const FenCase fenCases[3] = {
 };
 
 const SanCase sanCases[15] = {
-    {positionA, D4, D5, 0, "d5"},         {positionA, E1, G1, 0, "O-O"},
-    {positionA, E1, C1, 0, "O-O-O"},      {positionA, E4, D6, 0, "Nxd6+"},
-    {positionA, E4, F6, 0, "Nf6#"},       {positionA, F3, G5, 0, "Nfg5"},
-    {positionA, E4, G5, 0, "Neg5+"},      {positionA, B2, A3, 0, "bxa3"},
-    {positionB, E7, F5, 0, "(illegal move: e7-f5)"}, {positionB, D2, D1, BISHOP, "d1=B"},
-    {positionB, B4, C3, 0, "Qb4xc3"},     {positionB, B2, C3, 0, "Q2xc3"},
-    {positionB, D4, C3, 0, "Qdxc3"},      {positionB, D6, F5, 0, "Nf5"},
+    {positionA, D4, D5, 0, "d5"},
+    {positionA, E1, G1, 0, "O-O"},
+    {positionA, E1, C1, 0, "O-O-O"},
+    {positionA, E4, D6, 0, "Nxd6+"},
+    {positionA, E4, F6, 0, "Nf6#"},
+    {positionA, F3, G5, 0, "Nfg5"},
+    {positionA, E4, G5, 0, "Neg5+"},
+    {positionA, B2, A3, 0, "bxa3"},
+    {positionB, E7, F5, 0, "(illegal move: e7-f5)"},
+    {positionB, D2, D1, BISHOP, "d1=B"},
+    {positionB, B4, C3, 0, "Qb4xc3"},
+    {positionB, B2, C3, 0, "Q2xc3"},
+    {positionB, D4, C3, 0, "Qdxc3"},
+    {positionB, D6, F5, 0, "Nf5"},
     {positionB, D6, C8, 0, "Ndc8"},
 };
 
@@ -300,10 +301,7 @@ const PawnStructureCase pawnStructureFenCases[2] = {
     {"4k3/2p5/p2p4/P2P4/1PP3p1/7p/7P/4K3 w - - 0 1", 0, 0},
 };
 
-void reportModuleTested(const char* moduleName)
-{
-    printOut("Module %s tested successfully.\n", moduleName);
-}
+void reportModuleTested(const char* moduleName) { printOut("Module %s tested successfully.\n", moduleName); }
 
 void clearTestPosition(Position* position)
 {
@@ -331,15 +329,9 @@ int testThousands(const ThousandsCase* cases, int count)
     return failures;
 }
 
-int testIo()
-{
-    return testThousands(thousandsCases, int(std::size(thousandsCases)));
-}
+int testIo() { return testThousands(thousandsCases, int(std::size(thousandsCases))); }
 
-int testTools()
-{
-    return testGrowString() + testWrapText() + testTrim() + testPrefixCopy();
-}
+int testTools() { return testGrowString() + testWrapText() + testTrim() + testPrefixCopy(); }
 
 int testPosition()
 {
@@ -364,15 +356,9 @@ int testFenRoundTrips(const FenCase* cases, int count)
     return failures;
 }
 
-int testFen()
-{
-    return testFenRoundTrips(fenCases, int(std::size(fenCases)));
-}
+int testFen() { return testFenRoundTrips(fenCases, int(std::size(fenCases))); }
 
-int testHash()
-{
-    return 0;
-}
+int testHash() { return 0; }
 
 int testSanWriting(const SanCase* cases, int count)
 {
@@ -413,10 +399,7 @@ int testPgnRoundTrip(const char* gameText)
     return failures;
 }
 
-int testPgn()
-{
-    return testPgnReadWrite() + testSanWriting(sanCases, int(std::size(sanCases))) + testPgnSetup();
-}
+int testPgn() { return testPgnReadWrite() + testSanWriting(sanCases, int(std::size(sanCases))) + testPgnSetup(); }
 
 int testPawnStructureFen(const PawnStructureCase* cases, int count)
 {
@@ -539,12 +522,12 @@ constexpr ModuleTest moduleTests[] = {
     {"Test", testTestSuite},
 };
 
-} // namespace
+}  // namespace
 
 int testEvaluation()
 {
-    return testPawnStructureFen(pawnStructureFenCases, int(std::size(pawnStructureFenCases))) +
-           testPawnStructure() + testEvaluationStart();
+    return testPawnStructureFen(pawnStructureFenCases, int(std::size(pawnStructureFenCases))) + testPawnStructure() +
+           testEvaluationStart();
 }
 
 int testTablebase()
@@ -558,8 +541,7 @@ int testTablebase()
 int testTestSuite()
 {
     if (runTestSuite(MODULE_TEST_FILE) == 0) return 0;
-    printOut("### The test file '%s' could not be opened (it belongs in the working directory).\n",
-             MODULE_TEST_FILE);
+    printOut("### The test file '%s' could not be opened (it belongs in the working directory).\n", MODULE_TEST_FILE);
     return -1;
 }
 

@@ -37,7 +37,7 @@ void recordGameStart(PgnFile* file, PgnOffset offset)
 
 constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 
-} // namespace
+}  // namespace
 
 int openPgnFile(PgnFile* file, const char* path)
 {
@@ -90,14 +90,9 @@ int scanPgnChunk(PgnFile* file, int state, const char* bytes, std::size_t length
             }
             break;
         case '\r':
-        case ' ':
-            break;
-        case '{':
-            s = s < PGN_SCAN_COMMENT ? PGN_SCAN_COMMENT : s + 1;
-            break;
-        case '}':
-            s = s <= PGN_SCAN_COMMENT ? PGN_SCAN_TEXT : s - 1;
-            break;
+        case ' ': break;
+        case '{': s = s < PGN_SCAN_COMMENT ? PGN_SCAN_COMMENT : s + 1; break;
+        case '}': s = s <= PGN_SCAN_COMMENT ? PGN_SCAN_TEXT : s - 1; break;
         case '[':
             if (s == PGN_SCAN_BLANK_LINE) {
                 recordGameStart(file, offset + PgnOffset(i));

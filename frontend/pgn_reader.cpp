@@ -26,17 +26,14 @@ SearchThread* newScratchThread()
     return thread;
 }
 
-bool isLineStart(const char* text, std::size_t at)
-{
-    return at == 0 || text[at - 1] == '\n';
-}
+bool isLineStart(const char* text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
 
 // Castling written with zeros ("0-0", "0-0-0"), told apart from the results
 // "0-1" and "1-0" and from the digits of a move number.
 bool isZeroCastling(const char* text, std::size_t at)
 {
-    const bool standsAlone = at == 0 || isWhitespace(text[at - 1]) || text[at - 1] == '.' ||
-                             text[at - 1] == '(' || text[at - 1] == ')' || text[at - 1] == '}';
+    const bool standsAlone = at == 0 || isWhitespace(text[at - 1]) || text[at - 1] == '.' || text[at - 1] == '(' ||
+                             text[at - 1] == ')' || text[at - 1] == '}';
     return standsAlone && text[at] == '0' && text[at + 1] == '-' && text[at + 2] == '0';
 }
 
@@ -203,7 +200,7 @@ MoveNode* parseMovetextWith(const char* text, const Position* start, SearchThrea
     return parseMovetext(&reader, start);
 }
 
-} // namespace
+}  // namespace
 
 void readTag(const char* text, const char* tagName, char* field)
 {
@@ -305,11 +302,8 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             }
             --reader->depth;
             break;
-        case ')':
-            return first;
-        case '$':
-            attachNag(current, copyUntilAny(text + at, " \t\r\n(){;"));
-            break;
+        case ')': return first;
+        case '$': attachNag(current, copyUntilAny(text + at, " \t\r\n(){;")); break;
         default: {
             // The old "e.p." after an en-passant capture is a mark, not a move.
             if (strncmp(text + at, "e.p.", 4) == 0) {

@@ -17,7 +17,7 @@ namespace {
 // Tag name, value, the brackets, the quotes, the blank and the line feed.
 constexpr std::size_t TAG_LINE_SIZE = GAME_TAG_SIZE + 32;
 
-} // namespace
+}  // namespace
 
 char* writeTag(const char* name, const char* value, char* line)
 {
@@ -84,7 +84,7 @@ void appendLine(GrowString* text, const MoveNode* first, SearchThread* scratch)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The text is wrapped once, as a whole, so that variations do not leave
 // short lines behind.

@@ -26,26 +26,26 @@ bool endsSanToken(char c)
 {
     // '{', '(', ';' and '$' also end a token, so that a comment, variation or
     // NAG written without a blank before it is not read as part of the move.
-    return c == '\0' || c == '+' || c == '#' || c == '!' || c == '?' || c == ')' || c == '(' ||
-           c == '{' || c == ';' || c == '$' || isWhitespace(c);
+    return c == '\0' || c == '+' || c == '#' || c == '!' || c == '?' || c == ')' || c == '(' || c == '{' || c == ';' ||
+           c == '$' || isWhitespace(c);
 }
 
 int promotionFromLetter(char c)
 {
     switch (c) {
-    case 'R': case 'r': return ROOK;
-    case 'B': case 'b': return BISHOP;
-    case 'N': case 'n': return KNIGHT;
+    case 'R':
+    case 'r': return ROOK;
+    case 'B':
+    case 'b': return BISHOP;
+    case 'N':
+    case 'n': return KNIGHT;
     default: return QUEEN;
     }
 }
 
-bool isPromotionLetter(char c)
-{
-    return c != '\0' && strchr("QRBNqrbn", c) != nullptr;
-}
+bool isPromotionLetter(char c) { return c != '\0' && strchr("QRBNqrbn", c) != nullptr; }
 
-} // namespace
+}  // namespace
 
 Move parseSan(const char* token, const Position* position)
 {

@@ -36,8 +36,8 @@ void sendCurrmoveLine(const SearchThread* thread)
 {
     char move[MOVE_TEXT_SIZE];
     formatMove(Move(thread->currentMove), move);
-    sendUciLine("info depth %d seldepth %d currmove %s currmovenumber %d", thread->iterationDepth,
-                thread->selDepth, move, thread->currentMoveNumber);
+    sendUciLine("info depth %d seldepth %d currmove %s currmovenumber %d", thread->iterationDepth, thread->selDepth,
+                move, thread->currentMoveNumber);
 }
 
 void sendStatusLine(const SearchThread* thread)
@@ -49,17 +49,11 @@ void sendStatusLine(const SearchThread* thread)
                 double(nodes) / seconds, ttHashfull(thread->transpositionTable), thread->tablebaseHits);
 }
 
-} // namespace
+}  // namespace
 
-double getElapsedMillis(const SearchThread* thread)
-{
-    return double(thread->lastPollTime - thread->startTime);
-}
+double getElapsedMillis(const SearchThread* thread) { return double(thread->lastPollTime - thread->startTime); }
 
-double getReportedMillis(const SearchThread* thread)
-{
-    return double(getTimeMillis() - thread->startTime);
-}
+double getReportedMillis(const SearchThread* thread) { return double(getTimeMillis() - thread->startTime); }
 
 void formatSquare(Square square, char* out)
 {
@@ -197,9 +191,7 @@ void handleUciSearchEvent(int event, SearchThread* thread)
         }
         checkSearchLimits(thread);
         break;
-    case PV_REFRESH:
-        sendPvInfo(thread);
-        break;
+    case PV_REFRESH: sendPvInfo(thread); break;
     case SEARCH_FINISHED:
         // A ponder or infinite search holds its result for "ponderhit" or "stop".
         if (!uciFlags.pondering && !uciFlags.infiniteSearch) {
@@ -208,8 +200,7 @@ void handleUciSearchEvent(int event, SearchThread* thread)
         uciFlags.searchRunning = 0;
         uciFlags.pondering = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     unlockOutput();
 }

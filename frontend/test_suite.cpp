@@ -55,7 +55,7 @@ void collectSolutions(const GameRecord* game, SearchRequest* request, SearchThre
     }
 }
 
-} // namespace
+}  // namespace
 
 int mateProblemDepth(const char* whiteTag)
 {

@@ -10,8 +10,8 @@
 // writes at most size bytes, the terminating zero included.
 
 // Buffer sizes that always suffice.
-constexpr std::size_t BOARD_TEXT_SIZE = 96;      // 72 + "Black to move" + NUL = 86
-constexpr std::size_t DASHED_MOVE_SIZE = 8;      // "e7-e8=Q"
+constexpr std::size_t BOARD_TEXT_SIZE = 96;  // 72 + "Black to move" + NUL = 86
+constexpr std::size_t DASHED_MOVE_SIZE = 8;  // "e7-e8=Q"
 constexpr std::size_t SCORE_TEXT_SIZE = 32;
 constexpr std::size_t CLOCK_TEXT_SIZE = 32;
 constexpr std::size_t THOUSANDS_TEXT_SIZE = 32;  // 26 characters at most

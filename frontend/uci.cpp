@@ -37,15 +37,9 @@ constexpr long long CLOCK_LIMIT_MS = 400000000;
 constexpr int MOVES_TO_GO_LIMIT = 10000;
 constexpr int MOVE_NUMBER_LIMIT = 100000000;
 
-bool isSpace(char c)
-{
-    return isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
-long long clampLong(long long v, long long low, long long high)
-{
-    return v < low ? low : (v > high ? high : v);
-}
+long long clampLong(long long v, long long low, long long high) { return v < low ? low : (v > high ? high : v); }
 
 // The integer after a keyword read in 64 bits (strtoll saturates).
 long long getLongParameter(const char* line, const char* keyword, long long defaultValue)
@@ -357,14 +351,13 @@ bool readLine(char* line, bool* cut)
     const std::size_t length = strlen(line);
     if (length == UCI_LINE_SIZE - 1 && line[length - 1] != '\n') {
         int c;
-        while ((c = getchar()) != EOF && c != '\n') {
-        }
+        while ((c = getchar()) != EOF && c != '\n') {}
         *cut = true;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 const char* getFirstWord(const char* text, char* word, std::size_t size)
 {
@@ -394,10 +387,14 @@ Move parseUciMove(const char* word)
     int promotion = 0;
     if (length >= 5) {
         switch (word[4]) {
-        case 'q': case 'Q': promotion = QUEEN; break;
-        case 'r': case 'R': promotion = ROOK; break;
-        case 'b': case 'B': promotion = BISHOP; break;
-        case 'n': case 'N': promotion = KNIGHT; break;
+        case 'q':
+        case 'Q': promotion = QUEEN; break;
+        case 'r':
+        case 'R': promotion = ROOK; break;
+        case 'b':
+        case 'B': promotion = BISHOP; break;
+        case 'n':
+        case 'N': promotion = KNIGHT; break;
         default: break;
         }
     }

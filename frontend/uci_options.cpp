@@ -26,26 +26,61 @@ constexpr UciOption valueOption(const char* name, int* variable, int defaultValu
 {
     const int low = scaleByPercent(defaultValue, -10);
     const int high = scaleByPercent(defaultValue, 10);
-    return {name, OptionType::SPIN, defaultValue, nullptr, low, high, low, high,
-            OptionReading::DEFAULT_ON_ZERO, variable, nullptr, nullptr, OptionTiming::AT_ONCE};
+    return {name,
+            OptionType::SPIN,
+            defaultValue,
+            nullptr,
+            low,
+            high,
+            low,
+            high,
+            OptionReading::DEFAULT_ON_ZERO,
+            variable,
+            nullptr,
+            nullptr,
+            OptionTiming::AT_ONCE};
 }
 
 // The announcement of Hash is the same on every target; the applied maximum is
 // not. NalimovCache 0 asks for no cache at all, as the cache module reports.
 // Threat Limit accepts more than it announces.
 constexpr UciOption optionTable[] = {
-    {.name = "Hash", .type = OptionType::SPIN, .defaultValue = 16, .minimum = 8, .maximum = 4096,
-     .appliedMinimum = HASH_MINIMUM_MB, .appliedMaximum = HASH_MAXIMUM_MB, .reading = OptionReading::CLAMPED,
-     .setNumber = setHashMegabytes, .timing = OptionTiming::AFTER_SEARCH},
-    {.name = "NalimovPath", .type = OptionType::STRING, .defaultText = "<empty>",
-     .setText = loadTablebasePath, .timing = OptionTiming::AFTER_SEARCH},
-    {.name = "NalimovCache", .type = OptionType::SPIN, .defaultValue = 4, .minimum = 1, .maximum = 64,
-     .appliedMinimum = TABLEBASE_CACHE_MINIMUM_MB, .appliedMaximum = TABLEBASE_CACHE_MAXIMUM_MB,
-     .reading = OptionReading::ZERO_MEANS_OFF, .setNumber = setCacheMegabytes, .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "Hash",
+     .type = OptionType::SPIN,
+     .defaultValue = 16,
+     .minimum = 8,
+     .maximum = 4096,
+     .appliedMinimum = HASH_MINIMUM_MB,
+     .appliedMaximum = HASH_MAXIMUM_MB,
+     .reading = OptionReading::CLAMPED,
+     .setNumber = setHashMegabytes,
+     .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "NalimovPath",
+     .type = OptionType::STRING,
+     .defaultText = "<empty>",
+     .setText = loadTablebasePath,
+     .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "NalimovCache",
+     .type = OptionType::SPIN,
+     .defaultValue = 4,
+     .minimum = 1,
+     .maximum = 64,
+     .appliedMinimum = TABLEBASE_CACHE_MINIMUM_MB,
+     .appliedMaximum = TABLEBASE_CACHE_MAXIMUM_MB,
+     .reading = OptionReading::ZERO_MEANS_OFF,
+     .setNumber = setCacheMegabytes,
+     .timing = OptionTiming::AFTER_SEARCH},
     {.name = "Ponder", .type = OptionType::CHECK, .defaultValue = 1},
-    {.name = "Number Of Threads", .type = OptionType::SPIN, .defaultValue = 1, .minimum = 1, .maximum = MAX_THREADS,
-     .appliedMinimum = 1, .appliedMaximum = MAX_THREADS, .reading = OptionReading::DEFAULT_ON_ZERO,
-     .setNumber = setNumberOfThreads, .timing = OptionTiming::AFTER_SEARCH},
+    {.name = "Number Of Threads",
+     .type = OptionType::SPIN,
+     .defaultValue = 1,
+     .minimum = 1,
+     .maximum = MAX_THREADS,
+     .appliedMinimum = 1,
+     .appliedMaximum = MAX_THREADS,
+     .reading = OptionReading::DEFAULT_ON_ZERO,
+     .setNumber = setNumberOfThreads,
+     .timing = OptionTiming::AFTER_SEARCH},
     valueOption("Value Pawn Opening", &valuePawnOpening, 88),
     valueOption("Value Pawn Endgame", &valuePawnEndgame, 112),
     valueOption("Value Knight Opening", &valueKnightOpening, 321),
@@ -58,12 +93,20 @@ constexpr UciOption optionTable[] = {
     valueOption("Value Queen Endgame", &valueQueenEndgame, 1120),
     valueOption("Value Bishop pair Opening", &valueBishopPairOpening, 52),
     valueOption("Value Bishop pair Endgame", &valueBishopPairEndgame, 67),
-    {.name = "Threat Limit", .type = OptionType::SPIN, .defaultValue = 20, .minimum = 1, .maximum = 600,
-     .appliedMinimum = 1, .appliedMaximum = 1100, .reading = OptionReading::DEFAULT_ON_ZERO, .variable = &threatLimit},
+    {.name = "Threat Limit",
+     .type = OptionType::SPIN,
+     .defaultValue = 20,
+     .minimum = 1,
+     .maximum = 600,
+     .appliedMinimum = 1,
+     .appliedMaximum = 1100,
+     .reading = OptionReading::DEFAULT_ON_ZERO,
+     .variable = &threatLimit},
 };
 
-constexpr int WAITING_OPTION_COUNT = int(std::count_if(std::begin(optionTable), std::end(optionTable),
-    [](const UciOption& option) { return option.timing == OptionTiming::AFTER_SEARCH; }));
+constexpr int WAITING_OPTION_COUNT = int(
+    std::count_if(std::begin(optionTable), std::end(optionTable),
+                  [](const UciOption& option) { return option.timing == OptionTiming::AFTER_SEARCH; }));
 
 // Option changes kept while a search runs, in the order of their first arrival.
 struct QueuedOption {
@@ -75,10 +118,7 @@ int queuedOptionCount;
 
 // A decimal integer with optional white space and sign; no digits give 0.
 // Saturates instead of overflowing.
-long long readDecimal(const char* text)
-{
-    return strtoll(text, nullptr, 10);
-}
+long long readDecimal(const char* text) { return strtoll(text, nullptr, 10); }
 
 int clampToInt(long long n, int minimum, int maximum)
 {
@@ -100,24 +140,19 @@ int readOptionNumber(const UciOption& option, const char* value)
     switch (option.reading) {
     case OptionReading::DEFAULT_ON_ZERO:
         return parseIntOption(value, option.appliedMinimum, option.defaultValue, option.appliedMaximum);
-    case OptionReading::CLAMPED:
-        return clampToInt(readDecimal(value), option.appliedMinimum, option.appliedMaximum);
+    case OptionReading::CLAMPED: return clampToInt(readDecimal(value), option.appliedMinimum, option.appliedMaximum);
     case OptionReading::ZERO_MEANS_OFF: {
         const long long n = readDecimal(value);
         return n == 0 ? 0 : clampToInt(n, option.appliedMinimum, option.appliedMaximum);
     }
-    case OptionReading::TEXT:
-        break;
+    case OptionReading::TEXT: break;
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-std::span<const UciOption> uciOptions()
-{
-    return optionTable;
-}
+std::span<const UciOption> uciOptions() { return optionTable; }
 
 const UciOption* findUciOption(const char* name)
 {
@@ -136,9 +171,7 @@ void sendOptionList()
 {
     for (const UciOption& option : optionTable) {
         switch (option.type) {
-        case OptionType::SPIN:
-            sendSpinOption(option.name, option.defaultValue, option.minimum, option.maximum);
-            break;
+        case OptionType::SPIN: sendSpinOption(option.name, option.defaultValue, option.minimum, option.maximum); break;
         case OptionType::STRING:
             sendUciLine("option name %s type string default %s", option.name, option.defaultText);
             break;
@@ -221,10 +254,7 @@ void queueUciOption(const UciOption& option, const char* value)
     snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
 }
 
-bool hasQueuedOptions()
-{
-    return queuedOptionCount > 0;
-}
+bool hasQueuedOptions() { return queuedOptionCount > 0; }
 
 void applyQueuedOptions()
 {

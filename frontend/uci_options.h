@@ -41,15 +41,15 @@ enum class OptionTiming { AT_ONCE, AFTER_SEARCH };
 struct UciOption {
     const char* name;
     OptionType type;
-    int defaultValue = 0;                  // spin default; check: nonzero announces "true"
-    const char* defaultText = nullptr;     // string default
-    int minimum = 0;                       // announced range
+    int defaultValue = 0;               // spin default; check: nonzero announces "true"
+    const char* defaultText = nullptr;  // string default
+    int minimum = 0;                    // announced range
     int maximum = 0;
-    int appliedMinimum = 0;                // the range "setoption" clamps to
+    int appliedMinimum = 0;  // the range "setoption" clamps to
     int appliedMaximum = 0;
     OptionReading reading = OptionReading::TEXT;
-    int* variable = nullptr;               // receives the number,
-    void (*setNumber)(int) = nullptr;      // or the setter does,
+    int* variable = nullptr;                 // receives the number,
+    void (*setNumber)(int) = nullptr;        // or the setter does,
     void (*setText)(const char*) = nullptr;  // or the setter gets the value text
     OptionTiming timing = OptionTiming::AT_ONCE;
 };

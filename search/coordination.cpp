@@ -118,8 +118,7 @@ void searchThreadMain(SearchThread* thread)
     case SEARCH_MATE_PROBLEM:
         if (thread->threadIndex == 0) mateSearch(thread, &request->found, request->mateIn);
         break;
-    default:
-        break;
+    default: break;
     }
     UINT64 nodes = 0;
     for (int i = 0; i < count; ++i) nodes += loadRelaxed(searchThreads[i].nodeCount);
@@ -136,10 +135,7 @@ void signalStopAll()
     for (SearchThread& slot : searchThreads) storeRelaxed(slot.terminate, 1);
 }
 
-void stopSearch()
-{
-    signalStopAll();
-}
+void stopSearch() { signalStopAll(); }
 
 void clearPonderFlags()
 {
@@ -158,15 +154,9 @@ bool searchThreadsStarted()
     return false;
 }
 
-SearchThread* mainSearchThread()
-{
-    return &searchThreads[0];
-}
+SearchThread* mainSearchThread() { return &searchThreads[0]; }
 
-void setNumberOfThreads(int n)
-{
-    numberOfThreads = n > MAX_THREADS ? MAX_THREADS : n <= 0 ? 1 : n;
-}
+void setNumberOfThreads(int n) { numberOfThreads = n > MAX_THREADS ? MAX_THREADS : n <= 0 ? 1 : n; }
 
 UINT64 totalNodeCount()
 {

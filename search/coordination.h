@@ -10,23 +10,18 @@
 // Fields that one thread writes and another polls stay plain in the records
 // (so that a master record can be copied into a slot) and are always accessed
 // through these relaxed atomic views.
-template <typename T>
-inline T loadRelaxed(T& field)
+template <typename T> inline T loadRelaxed(T& field)
 {
     return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
 }
-template <typename T, typename V>
-inline void storeRelaxed(T& field, V value)
+template <typename T, typename V> inline void storeRelaxed(T& field, V value)
 {
     std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
 }
 
 // The thread's state is still THREAD_RUNNING: no stop, time or node limit
 // has ended its search yet.
-inline bool inRunningState(SearchThread* thread)
-{
-    return loadRelaxed(thread->state) == THREAD_RUNNING;
-}
+inline bool inRunningState(SearchThread* thread) { return loadRelaxed(thread->state) == THREAD_RUNNING; }
 
 // Stack of every search thread. The deepest search measured (see the stack
 // test) uses well under a tenth of this; sanitizer builds need several times

@@ -87,7 +87,7 @@ template <Color Us> bool backRankWeak(const Position* pos, const EvalInfo* info)
     return (escape & ~(blocked | info->attackMaps[Them])) == 0;
 }
 
-} // namespace
+}  // namespace
 
 int initializeEvaluation()
 {
@@ -119,8 +119,8 @@ void prepareEvalInfo(const Position* pos, EvalInfo* info)
         info->advancedPieceCount[c] = 0;
         info->kingAttackUnits[c] = 0;
         info->kingRingAttacks[c] = 0;
-        info->kingAttackEnabled[c] =
-            hasQueen(pos, 1 - c) && pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= KING_ATTACK_MIN_PIECES;
+        info->kingAttackEnabled[c] = hasQueen(pos, 1 - c) &&
+                                     pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= KING_ATTACK_MIN_PIECES;
     }
     info->attackMaps[ATTACKS_ALL + WHITE] = info->pawnAttacks[WHITE];
     info->attackMaps[ATTACKS_ALL + BLACK] = info->pawnAttacks[BLACK];
@@ -185,8 +185,8 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
     if (minors > 0)
-        info->score +=
-            minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) / SPACE_DIVISOR;
+        info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) /
+                       SPACE_DIVISOR;
 
     // multiple threats
     if (info->threatCount[WHITE] >= DOUBLE_THREAT_COUNT) info->score += DOUBLE_THREAT;

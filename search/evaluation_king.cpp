@@ -50,7 +50,7 @@ inline int nearestIndex(Bitboard set, Color c)
     return c == WHITE ? rankOf(getLowestSquare(set)) : 7 - rankOf(getHighestSquare(set));
 }
 
-} // namespace
+}  // namespace
 
 UINT64 kingShelterKey(const Position* pos, Color c)
 {
@@ -112,8 +112,8 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     if (!info->kingAttackEnabled[c]) return shelter;
 
     const Bitboard front = pieceAttacks[KING][king] & fileAheadMask[c][king];
-    const int stormPawns =
-        countSquares(kingPawnSources[king][attacker] & pos->pieceBitboards[WHITE_PAWN + attacker] & ~front);
+    const int stormPawns = countSquares(kingPawnSources[king][attacker] & pos->pieceBitboards[WHITE_PAWN + attacker] &
+                                        ~front);
     const std::int32_t units = info->kingAttackUnits[attacker];
     int attackers = (units + 32768) >> 16;
     const int weight = int(std::int16_t(std::uint16_t(units & 0xFFFF)));

@@ -41,10 +41,7 @@ struct Material {
     int queen, rooks, light, dark, knights, pawns;
 };
 
-Material decode(int s)
-{
-    return {s & 1, (s >> 1) & 3, (s >> 3) & 1, (s >> 4) & 1, (s >> 5) & 3, (s >> 7) & 3};
-}
+Material decode(int s) { return {s & 1, (s >> 1) & 3, (s >> 3) & 1, (s >> 4) & 1, (s >> 5) & 3, (s >> 7) & 3}; }
 
 int encode(const Material& m)
 {
@@ -158,7 +155,7 @@ int queenTwoPawnsScale(const Position* pos, Color strong)
     return 16;
 }
 
-} // namespace
+}  // namespace
 
 int colorSignature(const Position* pos, Color c)
 {
@@ -275,8 +272,7 @@ int scaleWithPawns(int ownSignature, int otherSignature)
         if (!canWinTradedDown(fewer, encode(reduced))) sacrificeScale = KNIGHT_SACRIFICE_SCALE;
     }
 
-    const bool oppositeBishops =
-        bishops(own) > 0 && ((other.light && !own.light) || (other.dark && !own.dark));
+    const bool oppositeBishops = bishops(own) > 0 && ((other.light && !own.light) || (other.dark && !own.dark));
     const int ownPieces = pieces(own);
     const int otherBlockers = other.queen + other.rooks + bishops(other);
 
@@ -326,8 +322,7 @@ int scaleWithoutPawns(int ownSignature, int otherSignature)
     }
     if (ownPieces == 2 || ownPieces == 3) {
         if (!own.queen && other.queen) return own.rooks >= 2 ? 8 : 1;
-        if (!own.queen && !own.rooks && bishops(own) <= 1 && (other.queen || other.rooks))
-            return other.queen ? 1 : 2;
+        if (!own.queen && !own.rooks && bishops(own) <= 1 && (other.queen || other.rooks)) return other.queen ? 1 : 2;
     }
     if (own.light && own.dark) {
         if (other.rooks == 1 && !other.queen && otherMinors == 0) return ownPieces == 2 ? 1 : 12;
@@ -379,7 +374,8 @@ int scaleFactor(const Position* pos, Color ahead)
         return FULL_SCALE;
     const MaterialEntry& entry = materialTable[materialSignature(pos)];
     int scale = entry.scale[ahead];
-    if (entry.specialId[ahead] != NO_SPECIAL_ENDGAME) scale = std::min(scale, specialEndgameScale(pos, entry.specialId[ahead], ahead));
+    if (entry.specialId[ahead] != NO_SPECIAL_ENDGAME)
+        scale = std::min(scale, specialEndgameScale(pos, entry.specialId[ahead], ahead));
     return scale;
 }
 

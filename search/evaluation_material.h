@@ -9,7 +9,7 @@
 
 // Per-side signature bits.
 constexpr int SIGNATURE_QUEEN = 1;
-constexpr int SIGNATURE_ROOK_SHIFT = 1;    // 2 bits
+constexpr int SIGNATURE_ROOK_SHIFT = 1;  // 2 bits
 constexpr int SIGNATURE_LIGHT_BISHOP = 8;
 constexpr int SIGNATURE_DARK_BISHOP = 16;
 constexpr int SIGNATURE_KNIGHT_SHIFT = 5;  // 2 bits
@@ -23,19 +23,19 @@ constexpr int FULL_SCALE = 16;
 // opponent's material in brackets where it matters).
 enum SpecialEndgame : std::int32_t {
     NO_SPECIAL_ENDGAME = 0,
-    PAWNS_ONLY = 1,                  // pawns and no piece: rook pawns held by the defending king
-    TWO_KNIGHTS_AGAINST_PAWNS = 2,   // two knights (only pawns): blockade of the defending pawns
-    BISHOP_AND_PAWNS = 3,            // one bishop and pawns: wrong rook pawn, opposite bishops
-    ROOK_PAWN_AGAINST_BISHOP = 4,    // rook and pawn (a bishop): no rule
-    ROOK_PAWN_AGAINST_ROOK = 5,      // rook and pawn (a rook)
-    ROOK_TWO_PAWNS_AGAINST_ROOK = 6, // rook and two pawns (a rook)
-    QUEEN_PAWN_AGAINST_QUEEN = 7,    // queen and pawn (a queen)
+    PAWNS_ONLY = 1,                   // pawns and no piece: rook pawns held by the defending king
+    TWO_KNIGHTS_AGAINST_PAWNS = 2,    // two knights (only pawns): blockade of the defending pawns
+    BISHOP_AND_PAWNS = 3,             // one bishop and pawns: wrong rook pawn, opposite bishops
+    ROOK_PAWN_AGAINST_BISHOP = 4,     // rook and pawn (a bishop): no rule
+    ROOK_PAWN_AGAINST_ROOK = 5,       // rook and pawn (a rook)
+    ROOK_TWO_PAWNS_AGAINST_ROOK = 6,  // rook and two pawns (a rook)
+    QUEEN_PAWN_AGAINST_QUEEN = 7,     // queen and pawn (a queen)
     QUEEN_TWO_PAWNS_AGAINST_QUEEN = 8,
 };
 
 struct MaterialEntry {
-    std::uint8_t scale[2];         // [side ahead]: 0..FULL_SCALE
-    SpecialEndgame specialId[2];   // [side]
+    std::uint8_t scale[2];        // [side ahead]: 0..FULL_SCALE
+    SpecialEndgame specialId[2];  // [side]
 };
 
 extern MaterialEntry materialTable[MATERIAL_TABLE_SIZE];

@@ -23,8 +23,7 @@ constexpr PackedScore isolatedOpenPenalty[8] = {S(13, 14), S(19, 16), S(21, 16),
 constexpr PackedScore connectedBonus[8] = {S(4, 0), S(5, 0), S(5, 0), S(6, 0), S(6, 0), S(5, 0), S(5, 0), S(4, 0)};
 constexpr PackedScore doubledPenalty[8] = {S(5, 13), S(7, 15), S(8, 15), S(8, 15),
                                            S(8, 15), S(8, 15), S(7, 15), S(5, 13)};
-constexpr PackedScore candidateBonus[8] = {S(0, 0),   S(2, 5),   S(2, 5), S(5, 11),
-                                           S(13, 26), S(32, 64), S(0, 0), S(0, 0)};
+constexpr PackedScore candidateBonus[8] = {S(0, 0), S(2, 5), S(2, 5), S(5, 11), S(13, 26), S(32, 64), S(0, 0), S(0, 0)};
 // A weak pawn behind the enemy's pawn barrier.
 constexpr PackedScore BARRIER_WEAK_PAWN = S(2, 3);
 
@@ -76,12 +75,16 @@ constexpr Bitboard fillDown(Bitboard x)
 // Colour-relative helpers: "forward" is up for white, down for black.
 template <Color Us> constexpr Bitboard forward(Bitboard x) { return Us == WHITE ? x << 8 : x >> 8; }
 template <Color Us> constexpr Bitboard backward(Bitboard x) { return Us == WHITE ? x >> 8 : x << 8; }
-template <Color Us> constexpr Bitboard attacksFrom(Bitboard x) { return Us == WHITE ? pawnAttacksUp(x) : pawnAttacksDown(x); }
+template <Color Us> constexpr Bitboard attacksFrom(Bitboard x)
+{
+    return Us == WHITE ? pawnAttacksUp(x) : pawnAttacksDown(x);
+}
 template <Color Us> constexpr Bitboard fillForward(Bitboard x) { return Us == WHITE ? fillUp(x) : fillDown(x); }
 template <Color Us> constexpr Bitboard fillBackward(Bitboard x) { return Us == WHITE ? fillDown(x) : fillUp(x); }
 
 // The pawn fields of one colour that need both colours' spans.
-template <Color Us> [[gnu::always_inline]] inline void analyseColor(const Position* pos, EvalInfo* info, const Bitboard attackSpan[2])
+template <Color Us>
+[[gnu::always_inline]] inline void analyseColor(const Position* pos, EvalInfo* info, const Bitboard attackSpan[2])
 {
     constexpr Color Them = 1 - Us;
     const Bitboard own = pos->pieceBitboards[WHITE_PAWN + Us];
@@ -95,11 +98,10 @@ template <Color Us> [[gnu::always_inline]] inline void analyseColor(const Positi
     const Bitboard safeBeside = besideOwn & ~pawns & ~enemyAttacks;
     const Bitboard stepSquares = backward<Us>(safeBeside);
     const Bitboard doubleStepSquares = stepSquares & relativeRankMask<Us>(2) & ~pawns & ~enemyAttacks;
-    info->weakPawns[Us] =
-        own & ~besideOwn & ~attackSpan[Us] & ~stepSquares & ~backward<Us>(doubleStepSquares);
+    info->weakPawns[Us] = own & ~besideOwn & ~attackSpan[Us] & ~stepSquares & ~backward<Us>(doubleStepSquares);
 
-    info->candidatePawns[Us] = own & ~info->passedPawns[Us] & (besideOwn | attackSpan[Us]) &
-                               ~info->pawnRearSpan[Us] & ~info->pawnFrontSpan[Them];
+    info->candidatePawns[Us] = own & ~info->passedPawns[Us] & (besideOwn | attackSpan[Us]) & ~info->pawnRearSpan[Us] &
+                               ~info->pawnFrontSpan[Them];
 
     info->fixedPawns[Us] = own & (relativeRankMask<Us>(4) | relativeRankMask<Us>(5)) & backward<Us>(enemy) &
                            ~attackSpan[Them] & ~sideNeighbours(enemy) & ownAttacks;
@@ -154,8 +156,7 @@ template <Color Us> [[gnu::always_inline]] inline PackedScore scoreColor(const P
         const int sentries = countSquares(enemy & adjacentFilesAheadMask[Us][s]);
         const int defenders = countSquares(own & pieceAttacks[WHITE_PAWN + Them][s]);
         const int attackers = countSquares(enemy & pieceAttacks[WHITE_PAWN + Us][s]);
-        if (supporters >= sentries && defenders >= attackers)
-            score += candidateBonus[relativeRank<Us>(s)];
+        if (supporters >= sentries && defenders >= attackers) score += candidateBonus[relativeRank<Us>(s)];
     }
     for (Bitboard set = info->connectedPawns[Us]; set;) score += connectedBonus[fileOf(popHighestSquare(&set))];
     for (Bitboard set = info->doubledPawns[Us]; set;) score -= doubledPenalty[fileOf(popHighestSquare(&set))];
@@ -176,8 +177,7 @@ template <Color Us> bool kingEscorts(const Position* pos, Square king, Square pa
         if (fileDistance[king][pawn] != 1) return false;
     }
     if (squareDistance[king][pawn] > 2) return false;
-    if (pos->activeColor != Us && squareDistance[king][pawn] != 1 &&
-        squareDistance[pos->kingSquare[1 - Us]][pawn] <= 1)
+    if (pos->activeColor != Us && squareDistance[king][pawn] != 1 && squareDistance[pos->kingSquare[1 - Us]][pawn] <= 1)
         return false;
     return true;
 }
@@ -223,7 +223,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
             const Bitboard defence = info->attackMaps[Us] | pieceAttacks[KING][ownKing];
             if ((path & enemyMen) || hit)
                 value += (((path & enemyMen) | hit) & ~defence) ? PASSER_PATH_CONTESTED * danger
-                                                                 : PASSER_PATH_DEFENDED * danger;
+                                                                : PASSER_PATH_DEFENDED * danger;
             else value += (path & ~defence) ? PASSER_PATH_FREE * danger : PASSER_PATH_FREE_DEFENDED * danger;
             if (!(path & pos->colorPieces[Us])) value += PASSER_PATH_CLEAR * danger;
         }
@@ -234,8 +234,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
     if (file == 0 || file == 7) {
         if (pos->pieceCount[Them] - pos->pawnCount[Them] == 2 && pos->pieceBitboards[WHITE_KNIGHT + Them])
             value += value / PASSER_ROOK_FILE_SHARE;
-        else if (hasRookOrQueen(pos, Them))
-            value -= value / PASSER_ROOK_FILE_SHARE;
+        else if (hasRookOrQueen(pos, Them)) value -= value / PASSER_ROOK_FILE_SHARE;
     }
 
     const int mg = PASSER_OPENING_PER_DANGER * danger * scale / PASSER_SCALE_DIVISOR;
@@ -245,7 +244,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
     info->kingDangerPenalty[Them] = std::max({info->kingDangerPenalty[Them], mg, eg});
 }
 
-} // namespace
+}  // namespace
 
 EVALUATION_HOT void analysePawns(const Position* pos, EvalInfo* info)
 {

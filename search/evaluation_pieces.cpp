@@ -66,7 +66,9 @@ constexpr int ROOK_ADVANCED_COUNT = 1;
 constexpr int QUEEN_ADVANCED_COUNT = 2;
 
 // Each kind of target counts once per piece.
-template <Color Us> [[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Bitboard targets)
+template <Color Us>
+[[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece,
+                                                Bitboard targets)
 {
     while (targets) {
         const Piece victim = pos->board[getHighestSquare(targets)];
@@ -75,7 +77,9 @@ template <Color Us> [[gnu::always_inline]] inline void scoreTargets(const Positi
     }
 }
 
-template <Color Us> [[gnu::always_inline]] inline void countKingAttack(const Position* __restrict pos, EvalInfo* __restrict info, Bitboard attacks, int weight)
+template <Color Us>
+[[gnu::always_inline]] inline void countKingAttack(const Position* __restrict pos, EvalInfo* __restrict info,
+                                                   Bitboard attacks, int weight)
 {
     constexpr Color Them = 1 - Us;
     if (info->kingAttackEnabled[Them] && (attacks & info->kingZone[Them])) {
@@ -87,8 +91,8 @@ template <Color Us> [[gnu::always_inline]] inline void countKingAttack(const Pos
 // The man standing alone between the slider on s and the enemy king on a line
 // of the slider's kind; lineAttacks are the slider's attacks of that kind.
 template <Color Us>
-[[gnu::always_inline]] inline void scorePin(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece, Square s, Bitboard lineAttacks, bool rookLine,
-                     int allowedTypes)
+[[gnu::always_inline]] inline void scorePin(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece,
+                                            Square s, Bitboard lineAttacks, bool rookLine, int allowedTypes)
 {
     const Square king = pos->kingSquare[1 - Us];
     const Bitboard between = squaresBetween[s][king];
@@ -112,10 +116,13 @@ constexpr int QUEEN_BISHOP_LINE_TYPES = 1 << KING | 1 << ROOK;
 template <Color Us> [[gnu::always_inline]] inline bool outpostSquare(const EvalInfo* info, Square s)
 {
     const int r = relativeRank<Us>(s);
-    return r >= OUTPOST_LOWEST_RANK && r <= OUTPOST_HIGHEST_RANK && !(borderSquares >> s & 1) && !(info->pawnAttackReach[1 - Us] >> s & 1);
+    return r >= OUTPOST_LOWEST_RANK && r <= OUTPOST_HIGHEST_RANK && !(borderSquares >> s & 1) &&
+           !(info->pawnAttackReach[1 - Us] >> s & 1);
 }
 
-template <Color Us> [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole, bool standing)
+template <Color Us>
+[[gnu::always_inline]] inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole,
+                                              bool standing)
 {
     const Bitboard holes = info->holes[1 - Us];
     if (!holes) return;
@@ -132,7 +139,8 @@ template <Color Us> [[gnu::always_inline]] inline void attackedByPawn(EvalInfo* 
     }
 }
 
-template <Color Us> [[gnu::always_inline]] inline void evaluateKnight(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+template <Color Us>
+[[gnu::always_inline]] inline void evaluateKnight(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_KNIGHT + Us;
@@ -162,14 +170,14 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateKnight(const Posi
     scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard majors = getRooksAndQueens(pos, Them);
-    scoreTargets<Us>(pos, info, piece,
-                     attacks & (majors | ((enemyPawns | enemyBishops) & undefended)));
+    scoreTargets<Us>(pos, info, piece, attacks & (majors | ((enemyPawns | enemyBishops) & undefended)));
     attackedByPawn<Us>(info, piece, s);
     if (attacks & majors) ++info->threatCount[Us];
     countKingAttack<Us>(pos, info, attacks, KNIGHT_ATTACK_WEIGHT);
 }
 
-template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+template <Color Us>
+[[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_BISHOP + Us;
@@ -203,7 +211,8 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateBishop(const Posi
     scorePin<Us>(pos, info, piece, s, attacks, false, ALL_TYPES);
 }
 
-template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+template <Color Us>
+[[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_ROOK + Us;
@@ -226,8 +235,8 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     const Bitboard enemyQueens = pos->pieceBitboards[WHITE_QUEEN + Them];
     scoreTargets<Us>(pos, info, piece,
                      attacks & (enemyQueens | ((pos->pieceBitboards[WHITE_KNIGHT + Them] |
-                                          pos->pieceBitboards[WHITE_BISHOP + Them] | enemyPawns) &
-                                         undefended)));
+                                                pos->pieceBitboards[WHITE_BISHOP + Them] | enemyPawns) &
+                                               undefended)));
     attackedByPawn<Us>(info, piece, s);
     if (attacks & enemyQueens) ++info->threatCount[Us];
 
@@ -235,13 +244,14 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     if (!(pos->pieceBitboards[WHITE_PAWN + Us] & fileMask[fileOf(s)])) {
         const Bitboard file = fileAheadMask[Us][s];
         const Bitboard fileBlockers = file & info->pawnAttacks[Them] &
-                           (enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them] | pos->pieceBitboards[WHITE_BISHOP + Them]);
+                                      (enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them] |
+                                       pos->pieceBitboards[WHITE_BISHOP + Them]);
         if (fileBlockers & enemyPawns) {
             addScore<Us>(info, ROOK_FILE_PAWN_BLOCKED);
         } else if (fileBlockers) {
             const Square nearest = Us == WHITE ? getLowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
-            addScore<Us>(info,
-                         (info->pawnAttackReach[Us] >> nearest & 1) ? ROOK_FILE_PIECE_CONTESTED : ROOK_FILE_PIECE_BLOCKED);
+            addScore<Us>(info, (info->pawnAttackReach[Us] >> nearest & 1) ? ROOK_FILE_PIECE_CONTESTED
+                                                                          : ROOK_FILE_PIECE_BLOCKED);
         } else {
             addScore<Us>(info, (file & enemyPawns) ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE);
         }
@@ -274,7 +284,8 @@ template <Color Us> [[gnu::always_inline]] inline void evaluateRook(const Positi
     }
 }
 
-template <Color Us> [[gnu::always_inline]] inline void evaluateQueen(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+template <Color Us>
+[[gnu::always_inline]] inline void evaluateQueen(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_QUEEN + Us;
@@ -344,15 +355,19 @@ template <Color Us> void trappedBishops(const Position* __restrict pos, EvalInfo
     addScore<Us>(info, -penalty);
 }
 
-template <Color Us> [[gnu::always_inline]] inline void evaluateColor(const Position* __restrict pos, EvalInfo* __restrict info)
+template <Color Us>
+[[gnu::always_inline]] inline void evaluateColor(const Position* __restrict pos, EvalInfo* __restrict info)
 {
-    for (Bitboard set = pos->pieceBitboards[WHITE_KNIGHT + Us]; set;) evaluateKnight<Us>(pos, info, popHighestSquare(&set));
-    for (Bitboard set = pos->pieceBitboards[WHITE_BISHOP + Us]; set;) evaluateBishop<Us>(pos, info, popHighestSquare(&set));
+    for (Bitboard set = pos->pieceBitboards[WHITE_KNIGHT + Us]; set;)
+        evaluateKnight<Us>(pos, info, popHighestSquare(&set));
+    for (Bitboard set = pos->pieceBitboards[WHITE_BISHOP + Us]; set;)
+        evaluateBishop<Us>(pos, info, popHighestSquare(&set));
     for (Bitboard set = pos->pieceBitboards[WHITE_ROOK + Us]; set;) evaluateRook<Us>(pos, info, popHighestSquare(&set));
-    for (Bitboard set = pos->pieceBitboards[WHITE_QUEEN + Us]; set;) evaluateQueen<Us>(pos, info, popHighestSquare(&set));
+    for (Bitboard set = pos->pieceBitboards[WHITE_QUEEN + Us]; set;)
+        evaluateQueen<Us>(pos, info, popHighestSquare(&set));
 }
 
-} // namespace
+}  // namespace
 
 // The terms are sums, so visiting by kind gives the same result as visiting
 // every man from h8 down.

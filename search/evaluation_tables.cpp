@@ -76,42 +76,36 @@ constexpr int QUEEN_RAW_ENDGAME_BEYOND = 35;
 // Raw piece-square values, files a-d of rank 1 to rank 8 (files e-h mirror a-d).
 using RawTable = int[8][4];
 
-constexpr RawTable pawnOpeningRaw = {
-    {0, 0, 0, 0}, {-28, -6, 4, 14}, {-28, -6, 9, 36}, {-28, -6, 17, 58},
-    {-28, -6, 17, 36}, {-28, -6, 9, 14}, {-28, -6, 4, 14}, {0, 0, 0, 0}};
-constexpr RawTable knightOpeningRaw = {
-    {-135, -107, -80, -67}, {-93, -67, -39, -25}, {-53, -25, 1, 13}, {-25, 1, 27, 41},
-    {-11, 13, 41, 55}, {-11, 13, 41, 55}, {-53, -25, 1, 13}, {-193, -67, -39, -25}};
-constexpr RawTable bishopOpeningRaw = {
-    {-40, -40, -35, -30}, {-17, 0, -4, 0}, {-13, -4, 8, 4}, {-8, 0, 4, 17},
-    {-8, 0, 4, 17}, {-13, -4, 8, 4}, {-17, 0, -4, 0}, {-17, -17, -13, -8}};
-constexpr RawTable rookOpeningRaw = {
-    {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2},
-    {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}};
-constexpr RawTable queenOpeningRaw = {
-    {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8},
-    {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}};
-constexpr RawTable kingOpeningRaw = {
-    {287, 311, 262, 214}, {262, 287, 238, 190}, {214, 238, 190, 142}, {190, 214, 167, 119},
-    {167, 190, 142, 94}, {142, 167, 119, 69}, {119, 142, 94, 46}, {94, 119, 69, 21}};
-constexpr RawTable pawnEndgameRaw = {
-    {0, 0, 0, 0}, {-8, -8, -8, -8}, {-8, -8, -8, -8}, {-8, -8, -8, -8},
-    {-8, -8, -8, -8}, {-8, -8, -8, -8}, {-8, -8, -8, -8}, {0, 0, 0, 0}};
-constexpr RawTable knightEndgameRaw = {
-    {-104, -79, -55, -42}, {-79, -55, -30, -17}, {-55, -30, -6, 5}, {-42, -17, 5, 18},
-    {-42, -17, 5, 18}, {-55, -30, -6, 5}, {-79, -55, -30, -17}, {-104, -79, -55, -42}};
-constexpr RawTable bishopEndgameRaw = {
-    {-59, -42, -35, -26}, {-42, -26, -18, -11}, {-35, -18, -11, -4}, {-26, -11, -4, 4},
-    {-26, -11, -4, 4}, {-35, -18, -11, -4}, {-42, -26, -18, -11}, {-59, -42, -35, -26}};
-constexpr RawTable rookEndgameRaw = {
-    {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3},
-    {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}};
-constexpr RawTable queenEndgameRaw = {
-    {-80, -54, -42, -30}, {-54, -30, -18, -6}, {-42, -18, -6, 6}, {-30, -6, 6, 18},
-    {-30, -6, 6, 18}, {-42, -18, -6, 6}, {-54, -30, -18, -6}, {-80, -54, -42, -30}};
-constexpr RawTable kingEndgameRaw = {
-    {18, 77, 105, 135}, {77, 135, 165, 193}, {105, 165, 193, 222}, {135, 193, 222, 251},
-    {135, 193, 222, 251}, {105, 165, 193, 222}, {77, 135, 165, 193}, {18, 77, 105, 135}};
+constexpr RawTable pawnOpeningRaw = {{0, 0, 0, 0},      {-28, -6, 4, 14}, {-28, -6, 9, 36}, {-28, -6, 17, 58},
+                                     {-28, -6, 17, 36}, {-28, -6, 9, 14}, {-28, -6, 4, 14}, {0, 0, 0, 0}};
+constexpr RawTable knightOpeningRaw = {{-135, -107, -80, -67}, {-93, -67, -39, -25}, {-53, -25, 1, 13},
+                                       {-25, 1, 27, 41},       {-11, 13, 41, 55},    {-11, 13, 41, 55},
+                                       {-53, -25, 1, 13},      {-193, -67, -39, -25}};
+constexpr RawTable bishopOpeningRaw = {{-40, -40, -35, -30}, {-17, 0, -4, 0}, {-13, -4, 8, 4}, {-8, 0, 4, 17},
+                                       {-8, 0, 4, 17},       {-13, -4, 8, 4}, {-17, 0, -4, 0}, {-17, -17, -13, -8}};
+constexpr RawTable rookOpeningRaw = {{-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2},
+                                     {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}, {-12, -7, -2, 2}};
+constexpr RawTable queenOpeningRaw = {{8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8},
+                                      {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}, {8, 8, 8, 8}};
+constexpr RawTable kingOpeningRaw = {{287, 311, 262, 214}, {262, 287, 238, 190}, {214, 238, 190, 142},
+                                     {190, 214, 167, 119}, {167, 190, 142, 94},  {142, 167, 119, 69},
+                                     {119, 142, 94, 46},   {94, 119, 69, 21}};
+constexpr RawTable pawnEndgameRaw = {{0, 0, 0, 0},     {-8, -8, -8, -8}, {-8, -8, -8, -8}, {-8, -8, -8, -8},
+                                     {-8, -8, -8, -8}, {-8, -8, -8, -8}, {-8, -8, -8, -8}, {0, 0, 0, 0}};
+constexpr RawTable knightEndgameRaw = {{-104, -79, -55, -42}, {-79, -55, -30, -17}, {-55, -30, -6, 5},
+                                       {-42, -17, 5, 18},     {-42, -17, 5, 18},    {-55, -30, -6, 5},
+                                       {-79, -55, -30, -17},  {-104, -79, -55, -42}};
+constexpr RawTable bishopEndgameRaw = {{-59, -42, -35, -26}, {-42, -26, -18, -11}, {-35, -18, -11, -4},
+                                       {-26, -11, -4, 4},    {-26, -11, -4, 4},    {-35, -18, -11, -4},
+                                       {-42, -26, -18, -11}, {-59, -42, -35, -26}};
+constexpr RawTable rookEndgameRaw = {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3},
+                                     {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}};
+constexpr RawTable queenEndgameRaw = {{-80, -54, -42, -30}, {-54, -30, -18, -6}, {-42, -18, -6, 6},
+                                      {-30, -6, 6, 18},     {-30, -6, 6, 18},    {-42, -18, -6, 6},
+                                      {-54, -30, -18, -6},  {-80, -54, -42, -30}};
+constexpr RawTable kingEndgameRaw = {{18, 77, 105, 135},   {77, 135, 165, 193},  {105, 165, 193, 222},
+                                     {135, 193, 222, 251}, {135, 193, 222, 251}, {105, 165, 193, 222},
+                                     {77, 135, 165, 193},  {18, 77, 105, 135}};
 
 int rawValue(const RawTable& table, Square s)
 {
@@ -124,8 +118,7 @@ void initSingleMasks()
     centerFilesMask = 0x1818181818181818ULL;
     upperHalf = 0xFFFFFFFF00000000ULL;
     lowerHalf = 0x00000000FFFFFFFFULL;
-    cornerAreas[0] = bit(A1) | bit(B1) | bit(C1) | bit(F1) | bit(G1) | bit(H1) | bit(A2) | bit(B2) | bit(G2) |
-                     bit(H2);
+    cornerAreas[0] = bit(A1) | bit(B1) | bit(C1) | bit(F1) | bit(G1) | bit(H1) | bit(A2) | bit(B2) | bit(G2) | bit(H2);
     cornerAreas[1] = 0;
     for (Square s = 0; s < 64; ++s)
         if (cornerAreas[0] & bit(s)) cornerAreas[1] |= bit(s ^ 56);
@@ -175,8 +168,8 @@ void initSquareMasks()
 void initMopUpTables()
 {
     for (Square s = 0; s < 64; ++s) {
-        const int centre = std::min({squareDistance[s][D4], squareDistance[s][E4], squareDistance[s][D5],
-                                     squareDistance[s][E5]});
+        const int centre = std::min(
+            {squareDistance[s][D4], squareDistance[s][E4], squareDistance[s][D5], squareDistance[s][E5]});
         const int darkCorner = std::min(taxiDistance[s][A1], taxiDistance[s][H8]);
         const int lightCorner = std::min(taxiDistance[s][A8], taxiDistance[s][H1]);
         mopUpDarkCorner[s] = centre - MOP_UP_PER_CORNER_DISTANCE * darkCorner + MOP_UP_BISHOP_BASE;
@@ -288,8 +281,8 @@ void initSquareWeights()
 {
     constexpr int pawnSource[8][4] = {{0, 0, 0, 0}, {1, 1, 2, 2}, {1, 2, 3, 3}, {1, 2, 3, 5},
                                       {1, 2, 3, 5}, {1, 2, 3, 3}, {1, 1, 2, 2}, {0, 0, 0, 0}};
-    constexpr int kingSource[3][8] = {{2, 0, 2, 5, 5, 2, 0, 2}, {2, 2, 4, 8, 8, 4, 2, 2},
-                                      {7, 10, 12, 12, 12, 12, 10, 7}};
+    constexpr int kingSource[3][8] = {
+        {2, 0, 2, 5, 5, 2, 0, 2}, {2, 2, 4, 8, 8, 4, 2, 2}, {7, 10, 12, 12, 12, 12, 10, 7}};
     for (Square s = 0; s < 64; ++s) {
         const int file = fileOf(s), rank = rankOf(s);
         pawnSquareWeight[s] = pawnSource[rank][file < 4 ? file : 7 - file];
@@ -299,15 +292,14 @@ void initSquareWeights()
 
 void initMobilityTables()
 {
-    constexpr int knight[9][2] = {{-14, -12}, {-9, -8}, {-4, -5}, {0, -1}, {4, 2},
-                                  {9, 6},     {12, 8},  {14, 10}, {14, 10}};
+    constexpr int knight[9][2] = {{-14, -12}, {-9, -8}, {-4, -5}, {0, -1}, {4, 2}, {9, 6}, {12, 8}, {14, 10}, {14, 10}};
     constexpr int bishop[14][2] = {{-9, -11}, {-4, -6}, {1, 0},   {6, 4},   {12, 10}, {17, 15}, {22, 20},
                                    {25, 23},  {27, 25}, {28, 26}, {29, 27}, {30, 28}, {30, 28}, {31, 29}};
     constexpr int rook[15][2] = {{-7, -14}, {-5, -7}, {-3, -1}, {0, 5},   {1, 11},  {3, 17},  {5, 24}, {7, 30},
                                  {8, 37},   {10, 41}, {10, 43}, {10, 44}, {11, 45}, {11, 45}, {12, 46}};
     constexpr int queenRaw[QUEEN_RAW_ENTRIES][2] = {{-10, -18}, {-8, -13}, {-6, -7}, {-3, -2}, {-1, 3},
-                                     {1, 8},     {3, 13},   {5, 19},  {8, 23},  {10, 27},
-                                     {12, 32},   {15, 34},  {16, 35}, {17, 35}, {18, 35}};
+                                                    {1, 8},     {3, 13},   {5, 19},  {8, 23},  {10, 27},
+                                                    {12, 32},   {15, 34},  {16, 35}, {17, 35}, {18, 35}};
     for (int i = 0; i < 9; ++i) knightMobility[i] = packScore(knight[i][0], knight[i][1]);
     for (int i = 0; i < 14; ++i) bishopMobility[i] = packScore(bishop[i][0], bishop[i][1]);
     for (int i = 0; i < 15; ++i) rookMobility[i] = packScore(rook[i][0], rook[i][1]);
@@ -319,7 +311,7 @@ void initMobilityTables()
     }
 }
 
-} // namespace
+}  // namespace
 
 void initPieceSquareTables()
 {
@@ -342,10 +334,10 @@ void initPieceSquareTables()
     };
     for (const PieceRows& row : rows)
         for (Square s = 0; s < 64; ++s) {
-            opening[row.code][s] =
-                rawValue(*row.opening, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR + row.materialOpening;
-            endgame[row.code][s] =
-                rawValue(*row.endgame, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR + row.materialEndgame;
+            opening[row.code][s] = rawValue(*row.opening, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR +
+                                   row.materialOpening;
+            endgame[row.code][s] = rawValue(*row.endgame, s) * RAW_SCALE_NUMERATOR / RAW_SCALE_DENOMINATOR +
+                                   row.materialEndgame;
         }
     for (Piece code = WHITE_KING; code <= WHITE_QUEEN; code += 2)
         for (Square s = 0; s < 64; ++s) {

@@ -64,7 +64,8 @@ int allocateTranspositionTable(TranspositionTable* table, unsigned n)
     if (entries == nullptr) {
         result = -1;
         if (table->entries != nullptr) {
-            logLine("### Hash table of 2^%u entries could not be allocated; the previous table of 2^%u entries is kept ###\n",
+            logLine("### Hash table of 2^%u entries could not be allocated; the previous table of 2^%u entries is kept "
+                    "###\n",
                     n, table->sizeBits);
             return result;
         }
@@ -130,7 +131,7 @@ void countUsedEntry(TranspositionTable* table)
 {
     table->usedEntries.shards[tableCountShard].value.fetch_add(1, std::memory_order_relaxed);
 }
-} // namespace
+}  // namespace
 
 void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int move, int bound)
 {
@@ -148,8 +149,9 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
         const UINT64 check = e->keyCheck.load(std::memory_order_relaxed);
         if ((check ^ d) == key) {
             if (dataGeneration(d) != g) countUsedEntry(table);
-            const UINT64 data = noMove ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
-                                       : packHashData(score, depth, depth, move, int(g), bound);
+            const UINT64 data = noMove
+                                    ? packHashData(score, depth, int(dataMoveDepth(d)), int(dataMove(d)), int(g), bound)
+                                    : packHashData(score, depth, depth, move, int(g), bound);
             e->keyCheck.store(key ^ data, std::memory_order_relaxed);
             e->data.store(data, std::memory_order_relaxed);
             return;
@@ -162,8 +164,7 @@ void ttStore(TranspositionTable* table, UINT64 key, int score, int depth, int mo
     }
     HashEntry* e = bucket + victim;
     const UINT64 old = e->data.load(std::memory_order_relaxed);
-    if (e->keyCheck.load(std::memory_order_relaxed) == 0 || dataGeneration(old) != g)
-        countUsedEntry(table);
+    if (e->keyCheck.load(std::memory_order_relaxed) == 0 || dataGeneration(old) != g) countUsedEntry(table);
     const UINT64 data = packHashData(score, depth, noMove ? 128 : depth, move, int(g), bound);
     e->keyCheck.store(key ^ data, std::memory_order_relaxed);
     e->data.store(data, std::memory_order_relaxed);
@@ -177,7 +178,4 @@ double ttHashfull(const TranspositionTable* table)
     return permille > 1000.0 ? 1000.0 : permille;
 }
 
-void ttResetUsedEntries(TranspositionTable* table)
-{
-    table->usedEntries.store(0, std::memory_order_relaxed);
-}
+void ttResetUsedEntries(TranspositionTable* table) { table->usedEntries.store(0, std::memory_order_relaxed); }

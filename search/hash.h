@@ -130,16 +130,10 @@ inline bool ttLookup(TranspositionTable* table, UINT64 key, TableProbe* hit)
 
 // The score the hit's slot holds now, as stored: stores made since the probe
 // (by this thread's subtrees or by other threads) may have rewritten it.
-inline int ttSlotScore(const TableProbe& hit)
-{
-    return int(std::int16_t(entryScore(hit.slot)));
-}
+inline int ttSlotScore(const TableProbe& hit) { return int(std::int16_t(entryScore(hit.slot))); }
 
 // Advances the generation by one (every finishing search thread does).
-inline void advanceGeneration(TranspositionTable* table)
-{
-    table->generation.fetch_add(1, std::memory_order_relaxed);
-}
+inline void advanceGeneration(TranspositionTable* table) { table->generation.fetch_add(1, std::memory_order_relaxed); }
 
 // The matching entry of the key's bucket (generation refreshed) or null.
 HashEntry* ttProbe(TranspositionTable* table, UINT64 key);

@@ -23,8 +23,7 @@ void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLi
 {
     // A stopped search keeps its last result; iteration 1's results stand,
     // and a search never ends without a move.
-    if (stoppedPastFirstIteration(thread) &&
-        std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
+    if (stoppedPastFirstIteration(thread) && std::uint16_t(loadRelaxed(thread->bestMove)) != std::uint16_t(NO_MOVE))
         return;
     *rootEntry = Move(toPackedMove(*rootEntry)) | Move(std::uint16_t(score)) << 16;
     thread->pvScore = score;

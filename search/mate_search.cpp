@@ -172,10 +172,8 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     inheritKillers(thread, ply);
 
     CheckCandidates candidates;
-    if (pliesLeft == 1)
-        initCheckCandidates(&candidates, position, thread->historyTable);
-    else
-        initSearchPicker(&candidates.picker, position, record, thread->historyTable, tableMove, inCheck);
+    if (pliesLeft == 1) initCheckCandidates(&candidates, position, thread->historyTable);
+    else initSearchPicker(&candidates.picker, position, record, thread->historyTable, tableMove, inCheck);
     saveUndo(thread);
 
     int best = -MATE_SCORE;
@@ -233,10 +231,8 @@ static void addFoundMove(MovePicker* found, Move entry)
 {
     int i = 0;
     while (i < found->count && !isSameMove(found->moves[i], entry)) ++i;
-    if (i == found->count)
-        appendMoveToList(found, entry);
-    else if (getMoveScore(found->moves[i]) < getMoveScore(entry))
-        found->moves[i] = entry;
+    if (i == found->count) appendMoveToList(found, entry);
+    else if (getMoveScore(found->moves[i]) < getMoveScore(entry)) found->moves[i] = entry;
 }
 
 int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, MovePicker* found)
@@ -247,10 +243,8 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
     bool searched = false;
 
     CheckCandidates candidates;
-    if (pliesLeft == 1)
-        initCheckCandidates(&candidates, position, thread->historyTable);
-    else
-        initSearchPicker(&candidates.picker, position, &thread->plyRecords[0], thread->historyTable, NO_MOVE, inCheck);
+    if (pliesLeft == 1) initCheckCandidates(&candidates, position, thread->historyTable);
+    else initSearchPicker(&candidates.picker, position, &thread->plyRecords[0], thread->historyTable, NO_MOVE, inCheck);
     saveUndo(thread);
 
     PVLine childPv;

@@ -15,10 +15,7 @@
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
 
-void initializeSearch()
-{
-    initializeReductionTables();
-}
+void initializeSearch() { initializeReductionTables(); }
 
 int cachedStaticEval(SearchThread* thread, int ply)
 {
@@ -67,8 +64,8 @@ static inline bool isCastlingMove(const Position* position, Move move)
     return pieceType(position->board[getFrom(move)]) == KING && squareDistance[getFrom(move)][getTo(move)] == 2;
 }
 
-int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag,
-           PVLine* pvOut, int excludedMove)
+int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag, PVLine* pvOut,
+           int excludedMove)
 {
     // 1. Entry bookkeeping.
     int best = -MATE_SCORE;
@@ -195,8 +192,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                 if (w >= beta) return v;
                 skipThreatReturn = true;
             }
-            if (v < beta && !skipThreatReturn && reducedFlag && depth >= 10 && v < beta - threatLimit)
-                return beta - 1;
+            if (v < beta && !skipThreatReturn && reducedFlag && depth >= 10 && v < beta - threatLimit) return beta - 1;
         }
     }
 
@@ -259,20 +255,15 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
 
         // 16.5 Extension, with the singular test of the table move.
         int e = 0;
-        if (inCheck && picker.count <= 1)
-            e = 2;
-        else if (inCheck && picker.count == 2 && pvNode)
-            e = 1;
-        else
-            e = recaptureBoth ? 1 : 0;
+        if (inCheck && picker.count <= 1) e = 2;
+        else if (inCheck && picker.count == 2 && pvNode) e = 1;
+        else e = recaptureBoth ? 1 : 0;
         if (givesCheck) {
             e = 2;
         } else {
             if (pvNode) {
-                if (isPawn && (relativeRank(side, to) >= 5 || isPassedPawnSquare(position, to, side)))
-                    e = 2;
-                else if (recapture)
-                    e = 2;
+                if (isPawn && (relativeRank(side, to) >= 5 || isPassedPawnSquare(position, to, side))) e = 2;
+                else if (recapture) e = 2;
                 else if (pieceCapture &&
                          (depth >= 12 || (position->pieceCount[WHITE] - position->pawnCount[WHITE] - 1 <= 1 &&
                                           position->pieceCount[WHITE] - position->pawnCount[WHITE] ==
@@ -301,7 +292,8 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         int r = 0;
         if (!inCheck && e == 0 && depth >= 6 && quiet && !internalSearch) {
             const int stage = stageProgram[picker.stage];
-            if (stage != STAGE_CAPTURES && stage != STAGE_KILLERS && !(isPawn && isPassedPawnSquare(position, to, side))) {
+            if (stage != STAGE_CAPTURES && stage != STAGE_KILLERS &&
+                !(isPawn && isPassedPawnSquare(position, to, side))) {
                 const int d = plies < 63 ? plies : 63;
                 const int m = movesSearched < 63 ? movesSearched : 63;
                 r = pvNode ? reductionTablePv[d][m] : reductionTable[d][m];
@@ -369,8 +361,8 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     // 19. Table store (not in a singular test); 20. the score.
     if (!realExcluded) {
         const int bound = best <= alphaAtEntry ? BOUND_UPPER : best >= beta ? BOUND_LOWER : BOUND_EXACT;
-        ttStore(thread->transpositionTable, position->hashValue, scoreToTable(best, ply), depth / 2 + 3,
-                int(bestMove), bound);
+        ttStore(thread->transpositionTable, position->hashValue, scoreToTable(best, ply), depth / 2 + 3, int(bestMove),
+                bound);
     }
     return best;
 }

@@ -16,8 +16,8 @@ void initializeSearch();
 // One node below the root. depth in half-plies; excludedMove is NO_MOVE, a
 // move to leave out (singular test) or 0 (internal search: no table cutoff,
 // no pruning, only check extensions).
-int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag,
-           PVLine* pvOut, int excludedMove);
+int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool pvNode, bool reducedFlag, PVLine* pvOut,
+           int excludedMove);
 // Captures (and quiet checks at qdepth 0) below the horizon.
 int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool pvNode, PVLine* pvOut);
 
@@ -37,7 +37,8 @@ inline void updatePv(const PVLine* child, PVLine* pv, Move move)
 // and the moving piece, so that a killer is only tried with that piece.
 inline void updateKillers(PlyRecord* record, Move move, const Position* position)
 {
-    const std::uint32_t killer = std::uint32_t(toPackedMove(move)) | std::uint32_t(position->board[getFrom(move)]) << 16;
+    const std::uint32_t killer = std::uint32_t(toPackedMove(move)) | std::uint32_t(position->board[getFrom(move)])
+                                                                         << 16;
     if (killer != record->killers[0]) {
         record->killers[1] = record->killers[0];
         record->killers[0] = killer;
@@ -73,8 +74,7 @@ inline bool makeLegalMove(SearchThread* thread, Move move)
 // One more node; every POLL_INTERVAL nodes the poll given runs (the clock's
 // by default). The clock's searches also answer a node limit, at intervals
 // fine enough to end close to it.
-template <void (*poll)(SearchThread*) = pollTime>
-inline void countNode(SearchThread* thread)
+template <void (*poll)(SearchThread*) = pollTime> inline void countNode(SearchThread* thread)
 {
     const UINT64 nodes = loadRelaxed(thread->nodeCount) + 1;
     storeRelaxed(thread->nodeCount, nodes);

@@ -43,7 +43,7 @@ std::int64_t movesLeft(const ClockRecord& clock)
     return std::int64_t(clock.movesToGoTarget) - clock.moveNumberMinus1 % clock.movesToGoTarget;
 }
 
-} // namespace
+}  // namespace
 
 std::int64_t calculateTargetTime(const ClockRecord& clock)
 {

@@ -32,8 +32,10 @@ CacheSlot** chainOf(const CacheSlot* slot)
 
 void unlinkLru(CacheSlot* slot)
 {
-    if (slot->lruPrev != nullptr) slot->lruPrev->lruNext = slot->lruNext; else lruHead = slot->lruNext;
-    if (slot->lruNext != nullptr) slot->lruNext->lruPrev = slot->lruPrev; else lruTail = slot->lruPrev;
+    if (slot->lruPrev != nullptr) slot->lruPrev->lruNext = slot->lruNext;
+    else lruHead = slot->lruNext;
+    if (slot->lruNext != nullptr) slot->lruNext->lruPrev = slot->lruPrev;
+    else lruTail = slot->lruPrev;
     slot->lruNext = slot->lruPrev = nullptr;
 }
 
@@ -41,13 +43,15 @@ void pushLruFront(CacheSlot* slot)
 {
     slot->lruPrev = nullptr;
     slot->lruNext = lruHead;
-    if (lruHead != nullptr) lruHead->lruPrev = slot; else lruTail = slot;
+    if (lruHead != nullptr) lruHead->lruPrev = slot;
+    else lruTail = slot;
     lruHead = slot;
 }
 
 void unlinkChain(CacheSlot* slot, CacheSlot** chain)
 {
-    if (slot->hashPrev != nullptr) slot->hashPrev->hashNext = slot->hashNext; else *chain = slot->hashNext;
+    if (slot->hashPrev != nullptr) slot->hashPrev->hashNext = slot->hashNext;
+    else *chain = slot->hashNext;
     if (slot->hashNext != nullptr) slot->hashNext->hashPrev = slot->hashPrev;
     slot->hashNext = slot->hashPrev = nullptr;
 }
@@ -109,7 +113,7 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void resetTablebaseCache()
 {

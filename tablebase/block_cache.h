@@ -21,7 +21,7 @@ struct CacheSlot {
     CacheSlot* lruPrev;        // next newer
     CacheSlot* hashNext;
     CacheSlot* hashPrev;
-    std::uint8_t* data;        // CACHE_SLOT_DATA_SIZE bytes
+    std::uint8_t* data;  // CACHE_SLOT_DATA_SIZE bytes
 };
 
 extern void* cacheBuffer;

@@ -242,8 +242,8 @@ int newDecodeState(DecodeState** out, int size)
 
 int loadCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block)
 {
-    if (state == nullptr || state->marker != DECODE_STATE_MARKER || state->output == nullptr ||
-        table == nullptr || file == nullptr) {
+    if (state == nullptr || state->marker != DECODE_STATE_MARKER || state->output == nullptr || table == nullptr ||
+        file == nullptr) {
         return decodeError(CHECK_LOAD_STATE, DECODE_BAD_PARAMETER);
     }
     if (block < 0 || block >= table->blockCount) {

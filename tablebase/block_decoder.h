@@ -21,7 +21,7 @@ constexpr int LENGTH_CODE_DIRECT_BITS = 8;
 constexpr int LENGTH_DECODE_TABLE_SIZE = (1 << LENGTH_CODE_DIRECT_BITS) + 2 * LENGTH_CODE_SYMBOLS;
 constexpr int SHORT_FORM_LIMIT = 128;  // up to this many lengths are written in the short form
 constexpr int MAX_CODE_LENGTH = 31;
-constexpr int MAX_FIELD_BITS = 16;    // the widest field the reader takes in one step
+constexpr int MAX_FIELD_BITS = 16;  // the widest field the reader takes in one step
 
 // Failure checks of the decoder.
 constexpr int CHECK_LENGTH_TOO_LONG = 308;
@@ -51,13 +51,13 @@ constexpr int CHECK_STREAM_END = 872;    // the codes run past the block's compr
 // start .. start + length + 4 are readable; fetches never go past them, and
 // taking more than length bytes' worth of bits marks the stream overrun.
 struct BitStream {
-    std::uint32_t window;      // the next unread bits, the next one in bit 31
-    std::int32_t bitsLeft;     // shifts left before the next refill
+    std::uint32_t window;   // the next unread bits, the next one in bit 31
+    std::int32_t bitsLeft;  // shifts left before the next refill
     const std::uint8_t* nextByte;
     const std::uint8_t* start;
     const std::uint8_t* fetchEnd;
-    std::int64_t bitLimit;     // the bits the stream holds
-    bool overrun;              // a refill past fetchEnd was refused
+    std::int64_t bitLimit;  // the bits the stream holds
+    bool overrun;           // a refill past fetchEnd was refused
 };
 
 void startBitStream(BitStream* bits, const std::uint8_t* start, std::int32_t length);
@@ -67,14 +67,8 @@ inline std::int64_t bitsTaken(const BitStream* bits)
     return std::int64_t(bits->nextByte - bits->start) * 8 - 16 - bits->bitsLeft;
 }
 // True once more bits were taken than the stream holds.
-inline bool bitStreamOverrun(const BitStream* bits)
-{
-    return bits->overrun || bitsTaken(bits) > bits->bitLimit;
-}
-inline std::uint32_t peekBits(const BitStream* bits, int k)
-{
-    return bits->window >> (32 - k);
-}
+inline bool bitStreamOverrun(const BitStream* bits) { return bits->overrun || bitsTaken(bits) > bits->bitLimit; }
+inline std::uint32_t peekBits(const BitStream* bits, int k) { return bits->window >> (32 - k); }
 // Takes 0 to 16 bits.
 inline std::uint32_t takeBits(BitStream* bits, int k)
 {

@@ -253,7 +253,8 @@ void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths)
     }
     std::uint8_t codeLengths[2 * LENGTH_CODE_SYMBOLS];
     buildCodeLengths(lengthCounts, LENGTH_CODE_SYMBOLS, WRITER_MAX_LENGTH_CODE_LENGTH, codeLengths);
-    buildCodeLengths(repeatCounts, LENGTH_CODE_SYMBOLS, WRITER_MAX_LENGTH_CODE_LENGTH, codeLengths + LENGTH_CODE_SYMBOLS);
+    buildCodeLengths(repeatCounts, LENGTH_CODE_SYMBOLS, WRITER_MAX_LENGTH_CODE_LENGTH,
+                     codeLengths + LENGTH_CODE_SYMBOLS);
     std::uint32_t lengthCodes[LENGTH_CODE_SYMBOLS];
     std::uint32_t repeatCodes[LENGTH_CODE_SYMBOLS];
     assignCanonicalCodes(codeLengths, LENGTH_CODE_SYMBOLS, lengthCodes);
@@ -282,7 +283,8 @@ void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths)
     }
     // A code of one symbol takes no bits, so its length is written as zero bits.
     auto putSymbol = [&](const std::uint8_t* lengthsOf, const std::uint32_t* codes, int symbol) {
-        const int used = int(std::count_if(lengthsOf, lengthsOf + LENGTH_CODE_SYMBOLS, [](std::uint8_t l) { return l > 0; }));
+        const int used = int(
+            std::count_if(lengthsOf, lengthsOf + LENGTH_CODE_SYMBOLS, [](std::uint8_t l) { return l > 0; }));
         if (used > 1) {
             putBits(out, codes[symbol], lengthsOf[symbol]);
         }
@@ -302,8 +304,8 @@ void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths)
     }
 }
 
-bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file,
-                       const char** error, const CompressionSettings& settings, CompressionReport* report)
+bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file, const char** error,
+                       const CompressionSettings& settings, CompressionReport* report)
 {
     if (size <= 0) {
         *error = "the table is empty";
@@ -332,7 +334,8 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
     buildCodeLengths(counts, BLOCK_SYMBOLS, WRITER_MAX_CODE_LENGTH, lengths);
     std::uint32_t codes[BLOCK_SYMBOLS];
     assignCanonicalCodes(lengths, BLOCK_SYMBOLS, codes);
-    const bool singleSymbol = std::count_if(lengths, lengths + BLOCK_SYMBOLS, [](std::uint8_t l) { return l > 0; }) == 1;
+    const bool singleSymbol = std::count_if(lengths, lengths + BLOCK_SYMBOLS, [](std::uint8_t l) { return l > 0; }) ==
+                              1;
 
     // Each block coded, or stored when coding does not make it shorter (a
     // block as long as its data is read as stored).

@@ -9,13 +9,13 @@
 #include <vector>
 
 constexpr int WRITER_LOG2_BLOCK_SIZE = 13;
-constexpr int WRITER_MAX_CODE_LENGTH = 20;        // block code; longer than the 13 direct bits
-constexpr int WRITER_MAX_LENGTH_CODE_LENGTH = 15; // the two codes of the code lengths
+constexpr int WRITER_MAX_CODE_LENGTH = 20;         // block code; longer than the 13 direct bits
+constexpr int WRITER_MAX_LENGTH_CODE_LENGTH = 15;  // the two codes of the code lengths
 
 // How the writer decides, for tests that want one path or the other.
 struct CompressionSettings {
-    bool storeAll = false;        // every block stored
-    int minimumMatch = 3;         // shorter matches become literals
+    bool storeAll = false;  // every block stored
+    int minimumMatch = 3;   // shorter matches become literals
 };
 
 struct CompressionReport {
@@ -28,8 +28,8 @@ struct CompressionReport {
 // Compresses one table side (or extent) of size bytes into a complete file
 // image. False, with a message in *error, when the data cannot be written
 // in this format (empty, or the file would reach 2 GiB).
-bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file,
-                       const char** error, const CompressionSettings& settings = CompressionSettings(),
+bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file, const char** error,
+                       const CompressionSettings& settings = CompressionSettings(),
                        CompressionReport* report = nullptr);
 
 // Huffman code lengths for the given symbol counts, none longer than
@@ -43,7 +43,7 @@ struct BitWriter {
     int pendingBits = 0;
 };
 void putBits(BitWriter* writer, std::uint32_t value, int count);  // count up to 24
-void flushBits(BitWriter* writer);                                 // pads to a byte with zeros
+void flushBits(BitWriter* writer);                                // pads to a byte with zeros
 
 // The code-length stream of the block code's 1024 lengths.
 void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths);

@@ -89,8 +89,7 @@ bool buildCompressedName(char* out, const char* name, const TablebaseDescriptor*
 // Checks an uncompressed file; one-byte files below 2^31 entries are
 // measured, the others are taken as they are. False when the file is to be
 // skipped; the message is out then.
-bool checkUncompressedFile(std::FILE* file, const TablebaseDescriptor* table, int side, int extent,
-                           const char* name)
+bool checkUncompressedFile(std::FILE* file, const TablebaseDescriptor* table, int side, int extent, const char* name)
 {
     if ((table->flags & TB_TWO_BYTE) || std::uint64_t(table->entryCount[side]) >= SPLIT_EXTENT_BYTES) return true;
     if (fseeko(file, 0, SEEK_END) != 0) {
@@ -135,7 +134,7 @@ CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* 
     return compressed;
 }
 
-} // namespace
+}  // namespace
 
 bool checkTableFileSize(int id, int side, int, std::uint64_t entries, const char* name)
 {
@@ -253,8 +252,7 @@ int registerTablebases(const char* pathList)
         element[length] = '\0';
         for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
             if (registerTableSide(element, id, 0)) largest = id;
-            if ((tablebaseDescriptors[id].flags & TB_SYMMETRIC) == 0 && registerTableSide(element, id, 1))
-                largest = id;
+            if ((tablebaseDescriptors[id].flags & TB_SYMMETRIC) == 0 && registerTableSide(element, id, 1)) largest = id;
         }
         if (start[length] == '\0') break;
         start += length + 1;

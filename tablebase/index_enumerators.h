@@ -31,8 +31,7 @@ constexpr std::uint32_t combinationValue(std::uint32_t a, std::uint32_t b, std::
     return lo + mid * (mid - 1) / 2 + top * (top - 1) * (top - 2) / 6;
 }
 
-template <int Board, KindGroup Group>
-inline const std::int64_t* enumeratorBases()
+template <int Board, KindGroup Group> inline const std::int64_t* enumeratorBases()
 {
     constexpr int x = Group.kinds[0], y = Group.kinds[1], z = Group.kinds[2];
     if constexpr (Group.count == 1) return Board == 1806 ? onePieceBases1806[x] : onePieceBases462[x];
@@ -40,8 +39,7 @@ inline const std::int64_t* enumeratorBases()
     else return Board == 1806 ? threePieceBases1806[x][y][z] : threePieceBases462[x][y][z];
 }
 
-template <int Board, KindGroup Group>
-inline std::int64_t enumeratorTotal()
+template <int Board, KindGroup Group> inline std::int64_t enumeratorTotal()
 {
     constexpr int x = Group.kinds[0], y = Group.kinds[1], z = Group.kinds[2];
     if constexpr (Group.count == 0) return Board;

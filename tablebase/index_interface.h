@@ -18,7 +18,7 @@ constexpr int PIECE_SLOT_KING = 15;
 
 // Turns a position (the side lists as the table sees them, an en-passant
 // square or TB_NO_EP, and the rank-mirroring flag) into an entry number.
-using TablebaseIndexFunction = UINT64 (*)(const std::int32_t* white, const std::int32_t* black,
-                                          int epSquare, int invert);
+using TablebaseIndexFunction = UINT64 (*)(const std::int32_t* white, const std::int32_t* black, int epSquare,
+                                          int invert);
 
 #endif

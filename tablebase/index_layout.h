@@ -27,7 +27,11 @@ namespace index_layout {
 // Kinds as the enumerators number them; a pawn is kind 1.
 constexpr int kindOfLetter(char c)
 {
-    return c == 'q' ? PLACE_QUEEN : c == 'r' ? PLACE_ROOK : c == 'b' ? PLACE_BISHOP : c == 'n' ? PLACE_KNIGHT : PLACE_PAWN;
+    return c == 'q'   ? PLACE_QUEEN
+           : c == 'r' ? PLACE_ROOK
+           : c == 'b' ? PLACE_BISHOP
+           : c == 'n' ? PLACE_KNIGHT
+                      : PLACE_PAWN;
 }
 // First PieceSquares slot of a kind's group.
 constexpr int slotOfKind(int kind) { return 3 * (kind - 1); }
@@ -41,12 +45,10 @@ constexpr std::int64_t choose(std::int64_t n, int k)
 
 // Runs f(0) .. f(N - 1) with each index a compile-time constant, so that
 // the layout's lists unfold into straight-line code.
-template <int N, typename F>
-inline void unrolled(F&& f)
+template <int N, typename F> inline void unrolled(F&& f)
 {
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-        (f(std::integral_constant<int, I>{}), ...);
-    }(std::make_integer_sequence<int, N>{});
+    [&]<int... I>(std::integer_sequence<int, I...>) { (f(std::integral_constant<int, I>{}), ...); }
+    (std::make_integer_sequence<int, N>{});
 }
 
 // One man: colour, kind and place within its group.
@@ -68,8 +70,8 @@ struct Layout {
     int men[2] = {0, 0};
     int count[2][6] = {};  // [colour][kind], kind 1..5
     bool pawns = false;
-    bool enPassant = false;      // a pawn on each side
-    bool mirroredMember = false; // black member of a symmetric table with pawns
+    bool enPassant = false;       // a pawn on each side
+    bool mirroredMember = false;  // black member of a symmetric table with pawns
     int board = 462;
     int mover = 0;
 

@@ -70,8 +70,7 @@ std::int64_t placementCount(int count, const int* kinds, int ownKing, int otherK
     return product;
 }
 
-void buildPieceBases(std::int64_t* base, const KingPairTable& pairs, int count, const int* kinds,
-                     std::int64_t* total)
+void buildPieceBases(std::int64_t* base, const KingPairTable& pairs, int count, const int* kinds, std::int64_t* total)
 {
     std::int64_t sum = 0;
     for (int k1 = 0; k1 < 64; ++k1) {

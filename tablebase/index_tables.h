@@ -82,8 +82,7 @@ constexpr KingPairTable makeKingPairs(bool pawnless)
         for (int k2 = 0; k2 < 64; ++k2) {
             bool numbered = !kingsAdjacentOrEqual(k1, k2);
             if (pawnless) {
-                numbered = numbered && makeInTriangle()[k1] &&
-                           ((k1 & 7) != (k1 >> 3) || (k2 & 7) >= (k2 >> 3));
+                numbered = numbered && makeInTriangle()[k1] && ((k1 & 7) != (k1 >> 3) || (k2 & 7) >= (k2 >> 3));
             } else {
                 numbered = numbered && (k1 & 7) <= 3;
             }

@@ -68,7 +68,7 @@ bool isIndexable(const Position* position)
     return (pawns & (rankMask[0] | rankMask[7])) == 0;
 }
 
-} // namespace
+}  // namespace
 
 void collectSquares(Bitboard set, int* count, std::int32_t* slots)
 {

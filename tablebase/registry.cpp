@@ -68,7 +68,7 @@ MaterialNode::Slot* findLeaf(const MaterialCounts* counts)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int lookupMaterial(const MaterialCounts* counts)
 {

@@ -56,10 +56,7 @@ const char* countSignatureLetters(std::int32_t counts[MATERIAL_KINDS], const cha
 bool registerMaterial(const TablebaseDescriptor* table);
 
 // A symmetric table keeps both sides to move in side 0.
-inline int storedSide(const TablebaseDescriptor* table, int side)
-{
-    return (table->flags & TB_SYMMETRIC) ? 0 : side;
-}
+inline int storedSide(const TablebaseDescriptor* table, int side) { return (table->flags & TB_SYMMETRIC) ? 0 : side; }
 bool isExtentRegistered(int id, int side, int extent);
 bool isSideRegistered(int id, int side);
 inline bool hasTableSide(int id, int side) { return isSideRegistered(id, side); }

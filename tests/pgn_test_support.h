@@ -109,8 +109,8 @@ inline std::string treeText(const MoveNode* node, bool withAlternatives = true)
         if (node->nag != nullptr) text += std::string(" ") + node->nag;
         if (node->comment != nullptr) text += std::string(" {") + node->comment + "}";
         // Each alternative's own chain is written by the level that holds it.
-        for (const MoveNode* alternative = node->variation; alternative != nullptr && (withAlternatives || !firstOfLine);
-             alternative = alternative->variation) {
+        for (const MoveNode* alternative = node->variation;
+             alternative != nullptr && (withAlternatives || !firstOfLine); alternative = alternative->variation) {
             if (alternative->parent != node->parent) text += " [wrong parent]";
             text += " (" + treeText(alternative, false) + ")";
         }

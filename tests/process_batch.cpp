@@ -30,10 +30,7 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-bool startsWith(const std::string& text, const std::string& head)
-{
-    return text.compare(0, head.size(), head) == 0;
-}
+bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -223,8 +220,7 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
 // runner goes on with the next test.
 TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
 {
-    writeFile("suite.pgn", testGame("No moves", hangingQueen, "") +
-                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
+    writeFile("suite.pgn", testGame("No moves", hangingQueen, "") + testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
                                testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
     const ProcessResult r = run({"-t", "suite.pgn"});
     ASSERT_FALSE(r.timedOut);
@@ -252,7 +248,8 @@ TEST_F(BatchTest, EvaluationOnlyRunsThroughTheSuite)
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(countOf(r.out, " to move\n"), 3u) << r.out;
     EXPECT_EQ(countOf(r.out, " nodes in "), 0u) << r.out;
-    EXPECT_TRUE(endsWith(r.out, "\nTestsuite 'suite.pgn': 0/3 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"))
+    EXPECT_TRUE(
+        endsWith(r.out, "\nTestsuite 'suite.pgn': 0/3 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"))
         << r.out;
 }
 
@@ -369,9 +366,9 @@ TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
 {
     writeFile("games.pgn", testGame("NoResult", "", "1. e4 e5 2. Nf3", "*") +
                                testGame("SetUp", hangingQueen, "1. Rxd5", "1-0") +
-                               "[White \"FenOnly\"]\n[Black \"Black\"]\n[Result \"1-0\"]\n[FEN \"" +
-                               hangingQueen + "\"]\n\n1. Rxd5 1-0\n\n" +
-                               testGame("W", "", "1. e4 e5", "1-0") + testGame("W", "", "1. e4 e5", "1-0"));
+                               "[White \"FenOnly\"]\n[Black \"Black\"]\n[Result \"1-0\"]\n[FEN \"" + hangingQueen +
+                               "\"]\n\n1. Rxd5 1-0\n\n" + testGame("W", "", "1. e4 e5", "1-0") +
+                               testGame("W", "", "1. e4 e5", "1-0"));
     const ProcessResult r = build("games.pgn");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Skipping book game NoResult-Black.\n"), std::string::npos) << r.out;
@@ -428,15 +425,15 @@ TEST_F(BookTest, FailuresAreReportedAndTheInputIsKept)
     r = build("missing.pgn");
     EXPECT_EQ(r.exitCode, 255) << r.out;
     EXPECT_NE(r.out.find("### Book file 'missing.pgn' could not be opened. ###\n"), std::string::npos) << r.out;
-    struct stat info{};
+    struct stat info {};
     EXPECT_NE(stat(path("missing.book.index").c_str(), &info), 0);
 }
 
 // ---------------------------------------------------------------- self-tests
 
-const char* const moduleNames[] = {"Io",     "Tools",  "Coordination", "Bitboard",   "Position",
-                                   "Fen",    "Movegeneration", "Hash", "Matesearch", "Search",
-                                   "Pgn",    "Evaluation", "Xboard",   "Tablebase",  "Test"};
+const char* const moduleNames[] = {"Io",  "Tools",          "Coordination", "Bitboard",   "Position",
+                                   "Fen", "Movegeneration", "Hash",         "Matesearch", "Search",
+                                   "Pgn", "Evaluation",     "Xboard",       "Tablebase",  "Test"};
 
 std::string moduleReport(int count)
 {
@@ -476,12 +473,12 @@ TEST_F(BatchTest, ModuleTestsFailWithoutTheirTestFile)
                              "### The test file 'moduletest.pgn' could not be opened (it belongs in the working "
                              "directory).\n### Module Test failed. ###\n\n##### Moduletest failed! #####\n");
         // Neither the test suite nor the book build ran.
-        struct stat info{};
+        struct stat info {};
         EXPECT_NE(stat(path("games.book.index").c_str(), &info), 0);
     }
 }
 
-} // namespace
+}  // namespace
 
 // With tables along "-e", the Tablebase module checks what the probe says.
 TEST_F(BatchTest, TablebaseModuleChecksTheProbe)
@@ -501,6 +498,7 @@ TEST_F(BatchTest, TablebaseModuleChecksTheProbe)
     r = run({"-m", "-e", "tb"});
     EXPECT_EQ(r.exitCode, 255) << r.out;
     EXPECT_NE(r.out.find("### Tablebase probe of R6k/8/6K1/8/8/8/8/8 b - - 0 1 gave 0, expected -30000 to -30000.\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("### Module Tablebase failed. ###\n"), std::string::npos) << r.out;
 }

@@ -18,8 +18,7 @@ struct DynamicInfo {
     std::vector<std::string> needed;
 };
 
-template <typename T>
-bool readAt(const std::vector<char>& file, std::uint64_t offset, T* into)
+template <typename T> bool readAt(const std::vector<char>& file, std::uint64_t offset, T* into)
 {
     if (offset > file.size() || file.size() - offset < sizeof(T)) {
         return false;
@@ -29,8 +28,7 @@ bool readAt(const std::vector<char>& file, std::uint64_t offset, T* into)
 }
 
 // Reads the NEEDED entries of the dynamic section of an ELF file of either width.
-template <typename Ehdr, typename Phdr, typename Dyn>
-DynamicInfo readDynamic(const std::vector<char>& file)
+template <typename Ehdr, typename Phdr, typename Dyn> DynamicInfo readDynamic(const std::vector<char>& file)
 {
     DynamicInfo info;
     Ehdr header;
@@ -67,7 +65,7 @@ DynamicInfo readDynamic(const std::vector<char>& file)
     }
     info.valid = true;
     if (dynamic == nullptr) {
-        return info; // a static program needs nothing
+        return info;  // a static program needs nothing
     }
     std::vector<std::uint64_t> neededOffsets;
     std::uint64_t stringTable = 0;
@@ -175,4 +173,4 @@ TEST(Link, EngineIsBuiltForItsTarget)
 #endif
 }
 
-} // namespace
+}  // namespace

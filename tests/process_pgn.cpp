@@ -121,9 +121,11 @@ TEST_F(PgnOutside, PgnExtractReadsOurGamesAndWeReadItsOutput)
              "[Event \"Variations\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 {best} (2. Bc4 $1 $14 {also} (2. d4 exd4 "
              "3. c3 (3. Qxd4 Nc6 4. Qe3) dxc3) 2... Nf6) (2. f4 exf4 3. Nf3) 2... Nc6 3. Bc4 Bc5 4. O-O Nf6 "
              "5. d3 O-O 6. Bg5 h6 1-0",
-             "[Event \"Promotions\"]\n[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"1n1n4/2P1P3/8/k7/8/8/6p1/4K2R b K - 0 40\"]\n\n"
+             "[Event \"Promotions\"]\n[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"1n1n4/2P1P3/8/k7/8/8/6p1/4K2R b K - 0 "
+             "40\"]\n\n"
              "40... gxh1=Q+ (40... g1=N $5 41. exd8=Q) 41. Kd2 Qa1 42. e8=N (42. cxb8=R Qa2+) 42... Nc6 43. c8=B *",
-             "[Event \"En passant\"]\n[Result \"*\"]\n\n1. e4 a6 2. e5 d5 3. exd6 cxd6 4. d4 a5 5. d5 e5 6. dxe6 Bxe6 *",
+             "[Event \"En passant\"]\n[Result \"*\"]\n\n1. e4 a6 2. e5 d5 3. exd6 cxd6 4. d4 a5 5. d5 e5 6. dxe6 Bxe6 "
+             "*",
              "[Event \"Mate\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0",
              "[Event \"Disambiguation\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
              "[FEN \"r3k2r/n3nppp/3n2P1/8/1q1q4/2B5/1q1pRPPP/5RK1 b kq - 0 1\"]\n\n"
@@ -157,4 +159,4 @@ TEST_F(PgnOutside, PgnExtractReadsOurGamesAndWeReadItsOutput)
     closePgnFile(&file);
 }
 
-} // namespace
+}  // namespace

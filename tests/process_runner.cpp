@@ -37,7 +37,7 @@ void drain(int* fd, std::string* into)
     }
 }
 
-} // namespace
+}  // namespace
 
 ProcessResult runProcess(const std::string& program, const ProcessOptions& options)
 {
@@ -56,8 +56,8 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMillis);
     while (outFd >= 0 || errFd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             result.timedOut = true;
             kill(child.pid, SIGKILL);
@@ -107,8 +107,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     closeIfOpen(&errFd);
 
     int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -117,10 +116,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     return result;
 }
 
-std::string makeTestDirectory()
-{
-    return makeTemporaryDirectory(TEST_DIRECTORY_PREFIX);
-}
+std::string makeTestDirectory() { return makeTemporaryDirectory(TEST_DIRECTORY_PREFIX); }
 
 void removeTestDirectory(const std::string& directory)
 {

@@ -10,10 +10,10 @@
 
 struct ProcessResult {
     bool started = false;
-    bool timedOut = false;     // killed after the time limit
-    bool inputAccepted = true; // every input byte was written before the pipe closed
-    int exitCode = -1;         // 0-255 when the process exited normally
-    int signal = 0;            // the signal that ended it, if any
+    bool timedOut = false;      // killed after the time limit
+    bool inputAccepted = true;  // every input byte was written before the pipe closed
+    int exitCode = -1;          // 0-255 when the process exited normally
+    int signal = 0;             // the signal that ended it, if any
     std::string out;
     std::string err;
 };
@@ -21,8 +21,8 @@ struct ProcessResult {
 struct ProcessOptions {
     std::vector<std::string> arguments;
     std::string input;
-    bool closeInput = true;            // false: standard input stays open and empty
-    std::string workingDirectory;      // empty: inherit
+    bool closeInput = true;        // false: standard input stays open and empty
+    std::string workingDirectory;  // empty: inherit
     int timeoutMillis = 30000;
 };
 

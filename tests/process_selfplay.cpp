@@ -56,10 +56,9 @@ TEST_P(SelfPlay, GamesAreLegalAndWellFormed)
 
 // Openings and endings where mates, promotions, castling and draws come early.
 INSTANTIATE_TEST_SUITE_P(Openings, SelfPlay,
-                         ::testing::Values("",
-                                           "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 2 3",
+                         ::testing::Values("", "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 2 3",
                                            "8/2P5/8/8/8/2k5/5p2/2K5 w - - 0 1",
                                            "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 4 8",
                                            "8/8/4k3/8/8/3NK3/8/8 w - - 0 1"));
 
-} // namespace
+}  // namespace

@@ -83,11 +83,11 @@ TEST_F(StartupTest, ProtocolModeReadsInputToItsEnd)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"-d"},
-        {"-t"},                  // value flag without a value
+        {"-t"},  // value flag without a value
         {"-e"},
-        {"-M"},                  // flags are case-sensitive
+        {"-M"},  // flags are case-sensitive
         {"--m"},
-        {"-b", "games.pgn"},     // the book build alone does not leave protocol mode
+        {"-b", "games.pgn"},  // the book build alone does not leave protocol mode
         {"unknown", "arguments"},
     };
     const std::string input = harmlessInput();
@@ -119,7 +119,7 @@ TEST_F(StartupTest, LogIsEmptiedAtStart)
     }
     const ProcessResult r = run({}, "", true);
     EXPECT_EQ(r.exitCode, 0);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(logPath().c_str(), &info), 0) << "the log is created at start";
     EXPECT_EQ(readTextFile(logPath()).find("STALE"), std::string::npos);
 
@@ -131,7 +131,7 @@ TEST_F(StartupTest, LogIsEmptiedAtStart)
 
 TEST_F(StartupTest, UnwritableLogKeepsStandardOutputClean)
 {
-    ASSERT_EQ(mkdir(logPath().c_str(), 0755), 0); // the log cannot be opened as a file
+    ASSERT_EQ(mkdir(logPath().c_str(), 0755), 0);  // the log cannot be opened as a file
     const ProcessResult r = run({}, "some words\n", true);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
@@ -147,18 +147,22 @@ TEST_F(StartupTest, BatchModesDoNotReadInput)
     struct BatchCase {
         std::vector<std::string> arguments;
         int exitCode;
-        const char* lastText; // the end of the output
+        const char* lastText;  // the end of the output
     };
     const BatchCase cases[] = {
         {{"-m"}, 255, "\n##### Moduletest failed! #####\n"},
         {{"-m", "-d"}, 255, "\n##### Moduletest failed! #####\n"},
-        {{"-t", "missing.pgn"}, 255, ""},                 // nothing printed
-        {{"-t", "-m"}, 255, ""},                          // "-m" is the test file's name
+        {{"-t", "missing.pgn"}, 255, ""},  // nothing printed
+        {{"-t", "-m"}, 255, ""},           // "-m" is the test file's name
         {{"-t", "missing.pgn", "-b", "games.pgn"}, 255, ""},
         {{"-b", "games.pgn", "-m"}, 255, "\n##### Moduletest failed! #####\n"},
-        {{"-t", "empty.pgn"}, 0, "\nTestsuite 'empty.pgn': 0/0 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"},
+        {{"-t", "empty.pgn"},
+         0,
+         "\nTestsuite 'empty.pgn': 0/0 solved, 0 nodes\nNot solved: \nMain thread terminated.\n"},
     };
-    { std::ofstream empty(directory + "/empty.pgn"); }
+    {
+        std::ofstream empty(directory + "/empty.pgn");
+    }
     for (const BatchCase& c : cases) {
         const ProcessResult r = run(c.arguments, "", false);
         const std::string where = joined(c.arguments);
@@ -177,4 +181,4 @@ TEST_F(StartupTest, BatchModesDoNotReadInput)
     }
 }
 
-} // namespace
+}  // namespace

@@ -51,8 +51,12 @@ TEST(TablebaseCompressTool, GeneratedTablesReadBackExactly)
 TEST(TablebaseCompressTool, BadArgumentsAndFilesEndWithStatusOne)
 {
     const std::string dir = makeTestDirectory();
-    { std::ofstream(dir + "/empty.nbw"); }
-    { std::ofstream(dir + "/one.nbw") << "x"; }
+    {
+        std::ofstream(dir + "/empty.nbw");
+    }
+    {
+        std::ofstream(dir + "/one.nbw") << "x";
+    }
     struct Case {
         std::vector<std::string> arguments;
         const char* message;

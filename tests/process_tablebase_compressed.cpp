@@ -24,7 +24,6 @@
 
 namespace {
 
-
 bool compressFile(const std::string& in, const std::string& out)
 {
     ProcessOptions options;
@@ -66,8 +65,8 @@ ProcessResult runWithTables(const std::string& dir, std::string* log)
 
 // A skipped file leaves the protocol channel clean and, alone in its
 // directory, leaves no tables.
-void expectSkipped(const ProcessResult& run, const std::string& log, const std::string& dir,
-                   const std::string& message, const char* what)
+void expectSkipped(const ProcessResult& run, const std::string& log, const std::string& dir, const std::string& message,
+                   const char* what)
 {
     EXPECT_EQ(run.exitCode, 0) << what;
     EXPECT_EQ(run.out, "readyok\n") << what;
@@ -256,14 +255,29 @@ TEST(TablebaseCompressedProbe, DamagedHeadersAreSkippedWithTheirMessage)
         const char* message;  // after the directory
     };
     const Case cases[] = {
-        {"banner", [](const tbtest::Bytes& b) { tbtest::Bytes c = b; c[0] = 'X'; return c; },
+        {"banner",
+         [](const tbtest::Bytes& b) {
+             tbtest::Bytes c = b;
+             c[0] = 'X';
+             return c;
+         },
          "/krk.nbw.emd - read error\n"},
         {"short", [](const tbtest::Bytes& b) { return tbtest::Bytes(b.begin(), b.begin() + 40); },
          "/krk.nbw.emd - read error\n"},
-        {"checksum", [](const tbtest::Bytes& b) { tbtest::Bytes c = b; c[COMPRESSED_FIXED_HEADER] ^= 1; return c; },
+        {"checksum",
+         [](const tbtest::Bytes& b) {
+             tbtest::Bytes c = b;
+             c[COMPRESSED_FIXED_HEADER] ^= 1;
+             return c;
+         },
          "/krk.nbw.emd - file broken\n"},
-        {"distances", [](const tbtest::Bytes& b) {
-             tbtest::Bytes c = b; c[DISTANCE_COUNT_FIELD] = 25; tbtest::fixChecksum(c); return c; },
+        {"distances",
+         [](const tbtest::Bytes& b) {
+             tbtest::Bytes c = b;
+             c[DISTANCE_COUNT_FIELD] = 25;
+             tbtest::fixChecksum(c);
+             return c;
+         },
          "/krk.nbw.emd - file broken\n"},
     };
     for (const Case& c : cases) {

@@ -95,7 +95,8 @@ protected:
                 lists[WHITE][slot + used[slot]++] = squares[i];
             }
             for (int toMove = WHITE; toMove <= BLACK; ++toMove) {
-                const UINT64 entry = tablebaseDescriptors[id].indexFunction[toMove](lists[WHITE], lists[BLACK], TB_NO_EP, 0);
+                const UINT64 entry = tablebaseDescriptors[id].indexFunction[toMove](lists[WHITE], lists[BLACK],
+                                                                                    TB_NO_EP, 0);
                 if (entry < reached[toMove].size() && reached[toMove][entry]) continue;
                 Position pos{};
                 pos.board[squares[0]] = WHITE_KING;
@@ -184,7 +185,8 @@ TEST_F(TablebaseGenerator, KingBishopAndKnightMateInThirtyThree)
     generate({"kbnk"});
     EXPECT_LT(seconds, 120.0);  // about 12 s on x86-64, 28 s on i386
     for (int side = 0; side < 2; ++side)
-        EXPECT_EQ(std::int64_t(tables.sides[side]["kbnk"].size()), tablebaseDescriptors[findTablebaseId("kbnk")].entryCount[side]);
+        EXPECT_EQ(std::int64_t(tables.sides[side]["kbnk"].size()),
+                  tablebaseDescriptors[findTablebaseId("kbnk")].entryCount[side]);
     const Longest longest = checkEveryEntry("kbnk", {WHITE_BISHOP, WHITE_KNIGHT});
     EXPECT_EQ(longest.win[WHITE], 33);
     EXPECT_EQ(longest.loss[BLACK], 33);

@@ -176,7 +176,8 @@ TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
         if (length != krk) {
             // Nothing else was there, so the directory gave no tables.
             EXPECT_NE(log.find(corrupted + "### Error while looking for tablebases in " + bad + " ###\n"),
-                      std::string::npos) << log;
+                      std::string::npos)
+                << log;
         } else {
             EXPECT_EQ(log.find("***"), std::string::npos) << log;
             EXPECT_EQ(log.find("###"), std::string::npos) << log;
@@ -186,7 +187,8 @@ TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
 
     // Beside sound tables the bad file is left out and the others are used.
     writeZeros(bad, "krk.nbw", krk + 6);
-    for (const char* name : {"kqk.nbw", "kqk.nbb"}) ASSERT_TRUE(copyTableFile(*directory + "/" + name, bad + "/" + name));
+    for (const char* name : {"kqk.nbw", "kqk.nbb"})
+        ASSERT_TRUE(copyTableFile(*directory + "/" + name, bad + "/" + name));
     ScopedEngine engine;
     ASSERT_TRUE(startEngine(engine.pipe, CORVINA_BINARY, {"-e", bad}));
     std::string info;

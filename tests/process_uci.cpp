@@ -67,8 +67,7 @@ TEST_F(UciProcess, UciAnswerIsTheExactOptionList)
         "uciok",
     };
     // The defaults are announced even after an option was changed.
-    const std::vector<std::string> answer =
-        exchange(engine.pipe, {"setoption name Threat Limit value 300", "uci"});
+    const std::vector<std::string> answer = exchange(engine.pipe, {"setoption name Threat Limit value 300", "uci"});
     EXPECT_EQ(answer, expected);
 }
 
@@ -296,8 +295,8 @@ TEST_F(UciProcess, QuietCommands)
         EXPECT_EQ(answer, "readyok") << line;
         EXPECT_TRUE(exchange(engine.pipe, {}).empty()) << line;
     }
-    EXPECT_TRUE(exchange(engine.pipe, {"ponderhit", "", "   ", "UCI", "Go", "debug on", "register later",
-                                       "ucinewgame", "setoption name Hash value 32"})
+    EXPECT_TRUE(exchange(engine.pipe, {"ponderhit", "", "   ", "UCI", "Go", "debug on", "register later", "ucinewgame",
+                                       "setoption name Hash value 32"})
                     .empty());
 }
 
@@ -305,17 +304,18 @@ TEST_F(UciProcess, SetoptionExamplesKeepTheEngineWorking)
 {
     // The clamping itself is checked in the unit tests; here the same values
     // go through the pipe, and the tablebase module reports in the log.
-    EXPECT_TRUE(exchange(engine.pipe, {
-                                          "setoption name Value Pawn Opening value 70",
-                                          "setoption name Number Of Threads value 8",
-                                          "setoption name Threat Limit value 2000",
-                                          "setoption name Hash value 1",
-                                          "setoption name NalimovPath value <empty>",
-                                          "setoption name NalimovPath value /nowhere/a /nowhere/b",
-                                          "setoption name NalimovCache value 0",
-                                          "setoption name  Hash value 64",
-                                          "setoption name Hash",
-                                      })
+    EXPECT_TRUE(exchange(engine.pipe,
+                         {
+                             "setoption name Value Pawn Opening value 70",
+                             "setoption name Number Of Threads value 8",
+                             "setoption name Threat Limit value 2000",
+                             "setoption name Hash value 1",
+                             "setoption name NalimovPath value <empty>",
+                             "setoption name NalimovPath value /nowhere/a /nowhere/b",
+                             "setoption name NalimovCache value 0",
+                             "setoption name  Hash value 64",
+                             "setoption name Hash",
+                         })
                     .empty());
     sendLine(engine.pipe, "position startpos");
     sendLine(engine.pipe, "go movetime 300");
@@ -374,7 +374,7 @@ TEST_F(UciProcess, InfoLinesFollowTheStandard)
     EXPECT_TRUE(mateSeen);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -400,7 +400,7 @@ TEST_F(UciProcess, ThreadsSearchStopAndQuitCleanly)
     EXPECT_EQ(waitForEngineExit(engine.pipe, 5000 * TIME_SCALE), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -423,4 +423,4 @@ TEST(EnginePipe, RelativeProgramPathIsTakenFromTheCallersDirectory)
     EXPECT_EQ(stopEngine(engine.pipe, 3000 * TIME_SCALE), 0);
 }
 
-} // namespace
+}  // namespace

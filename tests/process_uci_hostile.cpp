@@ -112,4 +112,4 @@ TEST_P(UciHostileInput, EngineStaysSound)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UciHostileInput, ::testing::Range(0, int(hostileCases().size())));
 
-} // namespace
+}  // namespace

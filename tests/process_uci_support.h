@@ -33,10 +33,7 @@ inline void initializeBoardForProcessTests()
 }
 
 // Starts the engine; fails the test when it cannot.
-inline void startCorvina(EnginePipe& engine)
-{
-    ASSERT_TRUE(startEngine(engine, CORVINA_BINARY)) << CORVINA_BINARY;
-}
+inline void startCorvina(EnginePipe& engine) { ASSERT_TRUE(startEngine(engine, CORVINA_BINARY)) << CORVINA_BINARY; }
 
 // Sends the lines and then "isready"; returns every line up to "readyok".
 inline std::vector<std::string> exchange(EnginePipe& engine, const std::vector<std::string>& lines,

@@ -42,8 +42,8 @@ struct ImageLayout {
     std::vector<int> compressedLengths;  // one per block; 2^c is written as 0
     int lastBlockSize = 0;               // 2^c is written as 0
     std::array<int, MATCH_DISTANCE_COUNT> distances{};
-    Bytes codeLengths;                   // the code-length stream, whole bytes
-    std::vector<Bytes> blocks;           // the compressed bytes, in order
+    Bytes codeLengths;          // the code-length stream, whole bytes
+    std::vector<Bytes> blocks;  // the compressed bytes, in order
 };
 
 inline void fixChecksum(Bytes& image)

@@ -26,10 +26,7 @@
 
 namespace tbfile {
 
-inline void initializeBoardTables()
-{
-    initializeBoardForTests();
-}
+inline void initializeBoardTables() { initializeBoardForTests(); }
 
 // A fresh directory under /tmp, removed with everything in it.
 struct ScratchDirectory {
@@ -43,8 +40,7 @@ struct ScratchDirectory {
     {
         if (path.rfind("/tmp/corvina-tb-", 0) != 0) return;
         nftw(
-            path.c_str(),
-            [](const char* file, const struct stat*, int, struct FTW*) { return std::remove(file); }, 16,
+            path.c_str(), [](const char* file, const struct stat*, int, struct FTW*) { return std::remove(file); }, 16,
             FTW_DEPTH | FTW_PHYS);
     }
     std::string operator/(const std::string& name) const { return path + "/" + name; }

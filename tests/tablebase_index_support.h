@@ -89,8 +89,7 @@ inline void fillLists(const TablePosition& p, const Material& m, std::int32_t wh
     }
 }
 
-inline UINT64 indexOf(const TablebaseDescriptor& t, int side, const TablePosition& p, const Material& m,
-                      int invert = 0)
+inline UINT64 indexOf(const TablebaseDescriptor& t, int side, const TablePosition& p, const Material& m, int invert = 0)
 {
     std::int32_t white[16], black[16];
     fillLists(p, m, white, black);
@@ -98,8 +97,7 @@ inline UINT64 indexOf(const TablebaseDescriptor& t, int side, const TablePositio
 }
 
 // Every square through one map (TB_NO_EP stays).
-template <typename Map>
-TablePosition mapped(const TablePosition& p, const Material& m, Map map)
+template <typename Map> TablePosition mapped(const TablePosition& p, const Material& m, Map map)
 {
     TablePosition q = p;
     for (int c = 0; c < 2; ++c) {
@@ -181,7 +179,8 @@ inline Position boardOf(const TablePosition& p, const Material& m)
     for (int c = 0; c < 2; ++c) {
         pos.pieceBitboards[WHITE_KING + c] |= squareBit[p.king[c]];
         for (int k = 1; k <= 5; ++k)
-            for (int j = 0; j < m.count[c][k]; ++j) pos.pieceBitboards[PIECE_OF_KIND[k] + c] |= squareBit[p.men[c][k][j]];
+            for (int j = 0; j < m.count[c][k]; ++j)
+                pos.pieceBitboards[PIECE_OF_KIND[k] + c] |= squareBit[p.men[c][k][j]];
     }
     for (int code = 4; code < 16; ++code) {
         pos.colorPieces[code & 1] |= pos.pieceBitboards[code];

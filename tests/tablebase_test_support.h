@@ -52,7 +52,8 @@ inline std::string signatureOf(const Position& pos)
     std::string text;
     for (int color = WHITE; color <= BLACK; ++color) {
         text += 'k';
-        for (const auto& [piece, letter] : {std::pair{QUEEN, 'q'}, {ROOK, 'r'}, {BISHOP, 'b'}, {KNIGHT, 'n'}, {PAWN, 'p'}})
+        for (const auto& [piece, letter] :
+             {std::pair{QUEEN, 'q'}, {ROOK, 'r'}, {BISHOP, 'b'}, {KNIGHT, 'n'}, {PAWN, 'p'}})
             text.append(std::size_t(countSquares(pos.pieceBitboards[piece + color])), letter);
     }
     return text;
@@ -102,8 +103,8 @@ struct TableSet {
     bool load(const std::string& signature)
     {
         for (int side = 0; side < 2; ++side) {
-            sides[side][signature] =
-                tablebase_test::readTableFile(directory + "/" + signature + (side == 0 ? ".nbw" : ".nbb"));
+            sides[side][signature] = tablebase_test::readTableFile(directory + "/" + signature +
+                                                                   (side == 0 ? ".nbw" : ".nbb"));
             if (sides[side][signature].empty()) return false;
         }
         return true;

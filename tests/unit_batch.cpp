@@ -142,9 +142,12 @@ TEST(BookCounting, ResultsCountForTheMoverAndTheCountersStopAtTheirLimits)
         int expectedScore;
     };
     const Case cases[] = {
-        {WHITE, BOOK_WHITE_WINS, 0, 0, 1, 1},         {BLACK, BOOK_WHITE_WINS, 0, 0, 1, -1},
-        {BLACK, BOOK_BLACK_WINS, 3, 2, 4, 3},         {WHITE, BOOK_BLACK_WINS, 3, 2, 4, 1},
-        {WHITE, BOOK_DRAW, 7, -2, 8, -2},             {WHITE, BOOK_WHITE_WINS, 65535, 32767, 65535, 32767},
+        {WHITE, BOOK_WHITE_WINS, 0, 0, 1, 1},
+        {BLACK, BOOK_WHITE_WINS, 0, 0, 1, -1},
+        {BLACK, BOOK_BLACK_WINS, 3, 2, 4, 3},
+        {WHITE, BOOK_BLACK_WINS, 3, 2, 4, 1},
+        {WHITE, BOOK_DRAW, 7, -2, 8, -2},
+        {WHITE, BOOK_WHITE_WINS, 65535, 32767, 65535, 32767},
         {WHITE, BOOK_BLACK_WINS, 65534, -32768, 65535, -32768},
     };
     for (const Case& c : cases) {
@@ -277,4 +280,4 @@ TEST_F(SelfTestTest, AWrongExpectedValueFails)
     EXPECT_NE(out.find("### Black passed pawns gave"), std::string::npos) << out;
 }
 
-} // namespace
+}  // namespace

@@ -8,10 +8,7 @@
 namespace {
 
 struct BitboardTables : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        initializeBoardForTests();
-    }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 };
 
 Bitboard bitsOf(std::initializer_list<int> squares)
@@ -44,8 +41,9 @@ TEST_F(BitboardTables, MagicLookupsEqualRayWalkForEveryOccupancySubset)
         for (int kind = 0; kind < 2; ++kind) {
             const bool rook = kind == 0;
             const Bitboard mask = rook ? rookAttackTable[s].mask : bishopAttackTable[s].mask;
-            ASSERT_EQ(mask, walkRays(s, 0, rook) & ~((fileOf(s) ? fileMask[0] : 0) | (fileOf(s) != 7 ? fileMask[7] : 0) |
-                                                      (rankOf(s) ? rankMask[0] : 0) | (rankOf(s) != 7 ? rankMask[7] : 0)))
+            ASSERT_EQ(mask,
+                      walkRays(s, 0, rook) & ~((fileOf(s) ? fileMask[0] : 0) | (fileOf(s) != 7 ? fileMask[7] : 0) |
+                                               (rankOf(s) ? rankMask[0] : 0) | (rankOf(s) != 7 ? rankMask[7] : 0)))
                 << "mask of square " << s;
             Bitboard subset = 0;
             do {

@@ -8,7 +8,7 @@
 namespace {
 
 struct CommandLineCase {
-    std::vector<const char*> arguments; // after the program name
+    std::vector<const char*> arguments;  // after the program name
     int moduleTest;
     int uciMode;
     int evalOnly;
@@ -43,19 +43,19 @@ TEST(CommandLine, Cases)
         {{}, 0, 1, 0, nullptr, nullptr, nullptr},
         {{"-d"}, 0, 1, 1, nullptr, nullptr, nullptr},
         {{"-m"}, 1, 0, 0, nullptr, nullptr, nullptr},
-        {{"-t"}, 0, 1, 0, nullptr, nullptr, nullptr},          // value flag last: ignored
+        {{"-t"}, 0, 1, 0, nullptr, nullptr, nullptr},  // value flag last: ignored
         {{"-e"}, 0, 1, 0, nullptr, nullptr, nullptr},
         {{"-b"}, 0, 1, 0, nullptr, nullptr, nullptr},
         {{"-t", "suite.pgn"}, 0, 0, 0, "suite.pgn", nullptr, nullptr},
-        {{"-t", "-m"}, 0, 0, 0, "-m", nullptr, nullptr},       // the value is never a flag
+        {{"-t", "-m"}, 0, 0, 0, "-m", nullptr, nullptr},  // the value is never a flag
         {{"-t", "suite.pgn", "-m"}, 1, 0, 0, "suite.pgn", nullptr, nullptr},
         {{"-M", "--m", "-T", "x", "m", "-mm", ""}, 0, 1, 0, nullptr, nullptr, nullptr},
-        {{"-b", "games.pgn"}, 0, 1, 0, nullptr, "games.pgn", nullptr}, // -b alone stays in protocol mode
+        {{"-b", "games.pgn"}, 0, 1, 0, nullptr, "games.pgn", nullptr},  // -b alone stays in protocol mode
         {{"-b", "games.pgn", "-m"}, 1, 0, 0, nullptr, "games.pgn", nullptr},
         {{"-b", "games.pgn", "-t", "s.pgn"}, 0, 0, 0, "s.pgn", "games.pgn", nullptr},
         {{"-e", "/tb1;/tb2"}, 0, 1, 0, nullptr, nullptr, "/tb1;/tb2"},
         {{"-e", "-t"}, 0, 1, 0, nullptr, nullptr, "-t"},
-        {{"-t", "a.pgn", "-t", "b.pgn"}, 0, 0, 0, "b.pgn", nullptr, nullptr}, // last value wins
+        {{"-t", "a.pgn", "-t", "b.pgn"}, 0, 0, 0, "b.pgn", nullptr, nullptr},  // last value wins
         {{"-e", "a", "-e", "b", "-d", "-d"}, 0, 1, 1, nullptr, nullptr, "b"},
         {{"-m", "-d", "-t", "s.pgn", "-e", "tb", "-b", "g.pgn"}, 1, 0, 1, "s.pgn", "g.pgn", "tb"},
         {{"-t", "s.pgn", "-e"}, 0, 0, 0, "s.pgn", nullptr, nullptr},
@@ -65,7 +65,7 @@ TEST(CommandLine, Cases)
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         const std::string where = describe(c.arguments);
 
-        CommandLineOptions options{7, 7, 7, "stale", "stale", "stale"}; // all of it is reset
+        CommandLineOptions options{7, 7, 7, "stale", "stale", "stale"};  // all of it is reset
         parseCommandLine(static_cast<int>(argv.size()), argv.data(), &options);
         EXPECT_EQ(options.moduleTest, c.moduleTest) << where;
         EXPECT_EQ(options.uciMode, c.uciMode) << where;
@@ -101,4 +101,4 @@ TEST(CommandLine, ProgramNameIsExaminedToo)
     EXPECT_EQ(options.uciMode, 1);
 }
 
-} // namespace
+}  // namespace

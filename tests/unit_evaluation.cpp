@@ -190,18 +190,18 @@ TEST(EvaluationMaterial, TableEntries)
 {
     initializeForEvaluationTests();
     const MaterialCase cases[] = {
-        {"4k3/8/8/8/8/8/3P4/3RK2r w - - 0 1", 16, 1, 5, 0},      // rook and pawn against rook
-        {"4k3/8/8/8/8/8/8/2N1KN2 w - - 0 1", 0, 0, 0, 0},        // two knights
-        {"4k3/7p/8/8/8/8/8/2N1KN2 w - - 0 1", 16, 4, 2, 1},      // two knights against a pawn
-        {"4k3/8/8/8/4b3/8/3P4/2B1K3 w - - 0 1", 0, 0, 3, 0},     // opposite bishops, one pawn
-        {"4k3/8/8/8/8/8/8/3RK1b1 w - - 0 1", 2, 0, 0, 0},        // rook against bishop
-        {"4k3/8/8/8/8/8/8/3RK1n1 w - - 0 1", 2, 0, 0, 0},        // rook against knight
-        {"4k3/8/8/8/8/8/8/2BBK1n1 w - - 0 1", 8, 0, 0, 0},       // bishop pair against knight
-        {"4k3/8/8/8/8/8/8/3QK1r1 w - - 0 1", 16, 1, 0, 0},       // queen against rook
-        {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", 8, 0, 1, 0},        // two pawns
-        {"4k3/8/8/8/8/8/8/2BRK1r1 w - - 0 1", 1, 1, 0, 0},       // rook and bishop against rook
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, 0, 0},           // bare kings
-        {"4k3/8/8/8/8/8/3P4/3QK2q w - - 0 1", 16, 1, 7, 0},      // queen and pawn against queen
+        {"4k3/8/8/8/8/8/3P4/3RK2r w - - 0 1", 16, 1, 5, 0},   // rook and pawn against rook
+        {"4k3/8/8/8/8/8/8/2N1KN2 w - - 0 1", 0, 0, 0, 0},     // two knights
+        {"4k3/7p/8/8/8/8/8/2N1KN2 w - - 0 1", 16, 4, 2, 1},   // two knights against a pawn
+        {"4k3/8/8/8/4b3/8/3P4/2B1K3 w - - 0 1", 0, 0, 3, 0},  // opposite bishops, one pawn
+        {"4k3/8/8/8/8/8/8/3RK1b1 w - - 0 1", 2, 0, 0, 0},     // rook against bishop
+        {"4k3/8/8/8/8/8/8/3RK1n1 w - - 0 1", 2, 0, 0, 0},     // rook against knight
+        {"4k3/8/8/8/8/8/8/2BBK1n1 w - - 0 1", 8, 0, 0, 0},    // bishop pair against knight
+        {"4k3/8/8/8/8/8/8/3QK1r1 w - - 0 1", 16, 1, 0, 0},    // queen against rook
+        {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", 8, 0, 1, 0},     // two pawns
+        {"4k3/8/8/8/8/8/8/2BRK1r1 w - - 0 1", 1, 1, 0, 0},    // rook and bishop against rook
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, 0, 0},        // bare kings
+        {"4k3/8/8/8/8/8/3P4/3QK2q w - - 0 1", 16, 1, 7, 0},   // queen and pawn against queen
     };
     for (const MaterialCase& c : cases) {
         const Position pos = fromFen(c.fen);
@@ -233,38 +233,38 @@ TEST(EvaluationMaterial, RunTimeScaleAndSpecialEndgames)
 {
     initializeForEvaluationTests();
     const ScaleCase cases[] = {
-        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0, WHITE},           // rook pawn, king in front
-        {"8/8/8/8/3k4/8/P7/K7 w - - 0 1", 16, WHITE},         // king not in front
-        {"7k/8/8/8/8/8/P6P/K7 w - - 0 1", 8, WHITE},          // a- and h-pawn: not in front of both
-        {"k7/8/8/8/8/8/P7/K1B5 w - - 0 1", 0, WHITE},         // wrong bishop
-        {"k7/8/8/8/8/8/P7/K2B4 w - - 0 1", 16, WHITE},        // right bishop
-        {"4k3/8/8/8/4b3/8/3PP3/2B1K3 w - - 0 1", 8, WHITE},   // opposite bishops, two pawns
-        {"3k4/8/8/8/3P4/8/7r/3RK3 w - - 0 1", 2, WHITE},      // defender in front of a pawn that has not passed rank 5
+        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0, WHITE},          // rook pawn, king in front
+        {"8/8/8/8/3k4/8/P7/K7 w - - 0 1", 16, WHITE},        // king not in front
+        {"7k/8/8/8/8/8/P6P/K7 w - - 0 1", 8, WHITE},         // a- and h-pawn: not in front of both
+        {"k7/8/8/8/8/8/P7/K1B5 w - - 0 1", 0, WHITE},        // wrong bishop
+        {"k7/8/8/8/8/8/P7/K2B4 w - - 0 1", 16, WHITE},       // right bishop
+        {"4k3/8/8/8/4b3/8/3PP3/2B1K3 w - - 0 1", 8, WHITE},  // opposite bishops, two pawns
+        {"3k4/8/8/8/3P4/8/7r/3RK3 w - - 0 1", 2, WHITE},     // defender in front of a pawn that has not passed rank 5
         {"8/3k4/8/8/8/8/3P3r/3RK3 w - - 0 1", 2, WHITE},
-        {"3k4/8/3PK3/8/8/8/7r/3R4 w - - 0 1", 16, WHITE},    // pawn and king beyond rank 5
-        {"8/8/6k1/8/8/8/3P3r/3RK3 w - - 0 1", 16, WHITE},     // not in front
-        {"2k5/7q/8/8/8/8/1P6/1Q2K3 w - - 0 1", 1, WHITE},     // queen and knight pawn, defender in front
+        {"3k4/8/3PK3/8/8/8/7r/3R4 w - - 0 1", 16, WHITE},  // pawn and king beyond rank 5
+        {"8/8/6k1/8/8/8/3P3r/3RK3 w - - 0 1", 16, WHITE},  // not in front
+        {"2k5/7q/8/8/8/8/1P6/1Q2K3 w - - 0 1", 1, WHITE},  // queen and knight pawn, defender in front
         {"7k/8/8/8/8/8/8/4K1NN w - - 0 1", 0, WHITE},
-        {"7k/8/8/p7/8/8/8/4K1NN w - - 0 1", 8, WHITE},        // blockade broken: pawn on a5 is advanced
-        {"7k/8/8/8/8/p7/8/4K1NN w - - 0 1", 0, WHITE},        // pawn on a3 is not
-        {"4k3/8/8/8/8/8/8/QQ2K1r1 w - - 0 1", 16, WHITE},     // two queens
+        {"7k/8/8/p7/8/8/8/4K1NN w - - 0 1", 8, WHITE},     // blockade broken: pawn on a5 is advanced
+        {"7k/8/8/8/8/p7/8/4K1NN w - - 0 1", 0, WHITE},     // pawn on a3 is not
+        {"4k3/8/8/8/8/8/8/QQ2K1r1 w - - 0 1", 16, WHITE},  // two queens
         // Bishop and rook pawn: the pawn is left out only with the wrong
         // bishop, the defending king next to the corner and no pawn beside it.
-        {"8/1k6/8/8/8/8/P7/K1B5 w - - 0 1", 0, WHITE},        // king next to a8
-        {"8/2k5/8/8/8/8/P7/K1B5 w - - 0 1", 16, WHITE},       // two steps away
-        {"k7/8/8/8/8/8/PP6/K1B5 w - - 0 1", 16, WHITE},       // a pawn on the b-file too
+        {"8/1k6/8/8/8/8/P7/K1B5 w - - 0 1", 0, WHITE},   // king next to a8
+        {"8/2k5/8/8/8/8/P7/K1B5 w - - 0 1", 16, WHITE},  // two steps away
+        {"k7/8/8/8/8/8/PP6/K1B5 w - - 0 1", 16, WHITE},  // a pawn on the b-file too
         // Rook and two pawns against rook: the defender in front of both pawns
         // holds files a and c, f and h or one file.
         {"r7/8/6k1/8/5P1P/8/8/R3K3 w - - 0 1", 4, WHITE},
         {"r7/8/1k6/8/P1P5/8/8/4K2R w - - 0 1", 4, WHITE},
         {"r7/8/5k2/8/5P2/5P2/8/R3K3 w - - 0 1", 4, WHITE},
-        {"r7/8/6k1/8/5PP1/8/8/R3K3 w - - 0 1", 16, WHITE},    // files f and g
-        {"r7/8/1k6/8/5P1P/8/8/R3K3 w - - 0 1", 16, WHITE},    // the king far from both
+        {"r7/8/6k1/8/5PP1/8/8/R3K3 w - - 0 1", 16, WHITE},  // files f and g
+        {"r7/8/1k6/8/5P1P/8/8/R3K3 w - - 0 1", 16, WHITE},  // the king far from both
         // Queen and two pawns against queen: files a and b, g and h or one
         // file, with the defender in front of every pawn.
         {"q7/8/7k/8/6PP/8/8/Q3K3 w - - 0 1", 4, WHITE},
-        {"q7/8/6k1/8/5PP1/8/8/Q3K3 w - - 0 1", 16, WHITE},    // files f and g
-        {"q7/8/1k6/8/6PP/8/8/Q3K3 w - - 0 1", 16, WHITE},     // not in front
+        {"q7/8/6k1/8/5PP1/8/8/Q3K3 w - - 0 1", 16, WHITE},  // files f and g
+        {"q7/8/1k6/8/6PP/8/8/Q3K3 w - - 0 1", 16, WHITE},   // not in front
     };
     for (const ScaleCase& c : cases) {
         const Position pos = fromFen(c.fen);
@@ -407,4 +407,4 @@ TEST(EvaluationKing, NoAttackWithoutQueenOrEnoughPieces)
     EXPECT_EQ(evaluateKingSafety(&pos, &info, WHITE), kingShelterCached(&pos, WHITE, caches.shelter.get()));
 }
 
-} // namespace
+}  // namespace

@@ -105,7 +105,8 @@ int promotionValue(SearchThread* t)
     generateLegalMoves(*t, list);
     if (list.count == 0) return isNotInCheck(t->position) ? 0 : -800;  // stalemate or mate
     const Position& pos = t->position;
-    const Bitboard promoted = pos.colorPieces[1 - pos.activeColor] & ~pos.pieceBitboards[WHITE_KING + 1 - pos.activeColor];
+    const Bitboard promoted = pos.colorPieces[1 - pos.activeColor] &
+                              ~pos.pieceBitboards[WHITE_KING + 1 - pos.activeColor];
     for (int i = 0; i < list.count; ++i)
         if (squareBit[getTo(list.moves[i])] & promoted) return 0;
     return -800;  // the defender to move loses
@@ -146,8 +147,8 @@ TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
                         unmakeMove(holder.get());
                         best = std::max(best, value);
                     }
-                    ASSERT_EQ(kpkProbe(&pos), best) << "king " << strong << " king " << weak << " pawn " << pawn
-                                                    << " to move " << toMove;
+                    ASSERT_EQ(kpkProbe(&pos), best)
+                        << "king " << strong << " king " << weak << " pawn " << pawn << " to move " << toMove;
                     ++checked;
                 }
     EXPECT_GT(checked, perft::fastBuild ? 300000 : 50000);
@@ -321,4 +322,4 @@ TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
     std::printf("%d of %d sampled positions agree\n%s", agreed, sampled, disagreements.c_str());
 }
 
-} // namespace
+}  // namespace

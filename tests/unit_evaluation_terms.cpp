@@ -292,4 +292,4 @@ TEST(EvaluationSpace, Counts)
     }
 }
 
-} // namespace
+}  // namespace

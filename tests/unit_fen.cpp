@@ -12,10 +12,7 @@
 namespace {
 
 struct FenText : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        initializeBoardForTests();
-    }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 };
 
 std::string roundTrip(const char* fen)
@@ -48,7 +45,10 @@ TEST_F(FenText, RoundTrips)
 
 TEST_F(FenText, CastlingField)
 {
-    struct Case { const char* field; int rights; };
+    struct Case {
+        const char* field;
+        int rights;
+    };
     const Case cases[] = {{"KQkqK", 15}, {"KK", 1}, {"-", 0}, {"Qk", 6}, {"Kq-", 0}, {"-k", 4}};
     for (const auto& c : cases) {
         Position pos{};
@@ -89,38 +89,38 @@ TEST_F(FenText, Refusals)
 {
     const char* const cases[] = {
         "",
-        " rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // leading blank
-        "8/8/8/8/8/8/8/8",                                              // ends before the side field
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",              // seven ranks
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",   // nine ranks
-        "4k3/8/8/8/8/8/PPPPPPPPP/4K3 w - - 0 1",                        // nine pawns in a rank
-        "4k3/8/8/8/8/8/44P/4K3 w - - 0 1",                              // 4, 4 and a pawn
-        "4k3/8/8/8/8/8/9/4K3 w - - 0 1",                                // digit 9
-        "4k3/8/8/8/8/8/0/4K3 w - - 0 1",                                // digit 0
-        "4k3/8/8/8/8/8/8/4K2\x80 w - - 0 1",                            // high byte
+        " rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // leading blank
+        "8/8/8/8/8/8/8/8",                                             // ends before the side field
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",             // seven ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // nine ranks
+        "4k3/8/8/8/8/8/PPPPPPPPP/4K3 w - - 0 1",                       // nine pawns in a rank
+        "4k3/8/8/8/8/8/44P/4K3 w - - 0 1",                             // 4, 4 and a pawn
+        "4k3/8/8/8/8/8/9/4K3 w - - 0 1",                               // digit 9
+        "4k3/8/8/8/8/8/0/4K3 w - - 0 1",                               // digit 0
+        "4k3/8/8/8/8/8/8/4K2\x80 w - - 0 1",                           // high byte
         "4k3/8/8/8/8/8/8/4K2\xff w - - 0 1",
-        "4k3/8/8/8/8/8/8/4X3 w - - 0 1",                                // no piece letter
-        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",                                // side
+        "4k3/8/8/8/8/8/8/4X3 w - - 0 1",  // no piece letter
+        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",  // side
         "4k3/8/8/8/8/8/8/4K3 wb - - 0 1",
         "4k3/8/8/8/8/8/8/4K3 w",
-        "4k3/8/8/8/8/8/8/4K3 w -",                                      // ends in the castling field
+        "4k3/8/8/8/8/8/8/4K3 w -",  // ends in the castling field
         "4k3/8/8/8/8/8/8/4K3 w KX - 0 1",
-        "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",                               // en-passant rank
+        "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",  // en-passant rank
         "4k3/8/8/8/8/8/8/4K3 w - i3 0 1",
         "4k3/8/8/8/8/8/8/4K3 w - e3x 0 1",
-        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",                               // signed clock
+        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",  // signed clock
         "4k3/8/8/8/8/8/8/4K3 w - - +1 1",
         "4k3/8/8/8/8/8/8/4K3 w - - 1x 1",
-        "4k3/8/8/8/8/8/8/4K3 w - - 0",                                  // clock without move number
-        "4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1",             // overflowing clock
-        "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",             // overflowing move number
+        "4k3/8/8/8/8/8/8/4K3 w - - 0",                       // clock without move number
+        "4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1",  // overflowing clock
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",  // overflowing move number
         "4k3/8/8/8/8/8/8/4K3 w - - 1000001 1",
         "4k3/8/8/8/8/8/8/4K3 w - - 0 -5",
-        "8/8/8/8/8/8/8/4K3 w - - 0 1",                                  // no black king
-        "4k3/8/8/8/8/8/8/8 w - - 0 1",                                  // no white king
-        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                               // two white kings
-        "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",                               // pawn on rank 1
-        "4k2p/8/8/8/8/8/8/4K3 w - - 0 1",                               // pawn on rank 8
+        "8/8/8/8/8/8/8/4K3 w - - 0 1",     // no black king
+        "4k3/8/8/8/8/8/8/8 w - - 0 1",     // no white king
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",  // two white kings
+        "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",  // pawn on rank 1
+        "4k2p/8/8/8/8/8/8/4K3 w - - 0 1",  // pawn on rank 8
     };
     for (const char* fen : cases) {
         Position pos{};
@@ -132,20 +132,23 @@ TEST_F(FenText, Refusals)
 
 TEST_F(FenText, RefusesPositionsTheEngineCannotHold)
 {
-    struct Case { const char* fen; int result; };
+    struct Case {
+        const char* fen;
+        int result;
+    };
     const Case cases[] = {
-        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", -1},            // side not to move in check
-        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", 0},             // side to move in check is fine
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", -1},  // side not to move in check
+        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", 0},   // side to move in check is fine
         {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 0},
-        {"4k3/3P4/8/8/8/8/8/4K3 w - - 0 1", -1},            // pawn gives check to the side not moving
+        {"4k3/3P4/8/8/8/8/8/4K3 w - - 0 1", -1},  // pawn gives check to the side not moving
         {"3k4/8/8/8/8/8/8/3K4 w - - 0 1", 0},
-        {"3k4/8/8/8/8/8/3k4/3K4 w - - 0 1", -1},            // two black kings
-        {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1", -1},  // more than 16 men, 15 extra queens
-        {"QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/k6K w - - 0 1", -1},  // 16 men but 14 extra queens
-        {"QQQQQQQQ/QRRBBNN1/8/8/8/8/8/k6K b - - 0 1", 0},   // 9 queens, no pawns: 8 extras
-        {"QQQQQQQQ/QRRBBNN1/8/8/8/8/P7/k6K w - - 0 1", -1}, // the same with a pawn left
-        {"4k3/8/8/8/8/8/PPPPPPPP/RRRNK3 w - - 0 1", -1},    // extra rook with all pawns
-        {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", -1},      // nine pawns
+        {"3k4/8/8/8/8/8/3k4/3K4 w - - 0 1", -1},             // two black kings
+        {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K w - - 0 1", -1},   // more than 16 men, 15 extra queens
+        {"QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/k6K w - - 0 1", -1},   // 16 men but 14 extra queens
+        {"QQQQQQQQ/QRRBBNN1/8/8/8/8/8/k6K b - - 0 1", 0},    // 9 queens, no pawns: 8 extras
+        {"QQQQQQQQ/QRRBBNN1/8/8/8/8/P7/k6K w - - 0 1", -1},  // the same with a pawn left
+        {"4k3/8/8/8/8/8/PPPPPPPP/RRRNK3 w - - 0 1", -1},     // extra rook with all pawns
+        {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", -1},       // nine pawns
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
     };
     for (const auto& c : cases) {

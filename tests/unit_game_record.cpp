@@ -176,4 +176,4 @@ TEST_F(GameRecordTest, TreesWithAlternativesAreFreed)
     EXPECT_EQ(game.firstMove, nullptr);
 }
 
-} // namespace
+}  // namespace

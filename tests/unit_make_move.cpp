@@ -20,16 +20,14 @@ struct MakeMove : ::testing::Test {
     PackedScore savedTable[16][64];
     std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
 
-    static void SetUpTestSuite()
-    {
-        initializeBoardForTests();
-    }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
     void SetUp() override
     {
         std::memcpy(savedTable, pieceSquareTable, sizeof savedTable);
         for (int p = 4; p < 16; ++p)
             for (int s = 0; s < 64; ++s)
-                pieceSquareTable[p][s] = packScore(int(zobristKeys[p][s] % 601) - 300, int(zobristKeys[p][s] >> 40) % 601 - 300);
+                pieceSquareTable[p][s] = packScore(int(zobristKeys[p][s] % 601) - 300,
+                                                   int(zobristKeys[p][s] >> 40) % 601 - 300);
     }
     void TearDown() override { std::memcpy(pieceSquareTable, savedTable, sizeof savedTable); }
 
@@ -65,8 +63,8 @@ TEST_F(MakeMove, LinesMatchRecalculationAndUnmakeRestores)
 {
     const Line lines[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-         {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "d5c6", "d8d2", "b1d2", "b8c6", "g1f3", "e7e5", "e1g1",
-          "f8c5", "0000", "e8g8", "f1e1", "c8g4", "h2h3", "g4f3", "d2f3"}},
+         {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "d5c6", "d8d2", "b1d2", "b8c6", "g1f3",
+          "e7e5", "e1g1", "f8c5", "0000", "e8g8", "f1e1", "c8g4", "h2h3", "g4f3", "d2f3"}},
         // En passant both ways.
         {"4k3/8/8/8/1p6/8/P1P5/4K3 w - - 0 1", {"a2a4", "b4a3", "c2c4", "a3a2", "e1d2", "a2a1q", "d2c3", "a1a8"}},
         {"4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", {"d7d5", "e5d6", "e8f7", "d6d7", "f7e7", "d7d8q", "e7d8"}},
@@ -133,10 +131,8 @@ TEST_F(MakeMove, SingleMovesRoundTrip)
                     playMove(thread.get(), m);
                 } else {
                     saveUndo(thread.get());
-                    if (start.activeColor == WHITE)
-                        makeMoveWhite(thread.get(), m);
-                    else
-                        makeMoveBlack(thread.get(), m);
+                    if (start.activeColor == WHITE) makeMoveWhite(thread.get(), m);
+                    else makeMoveBlack(thread.get(), m);
                 }
                 expectMatchesRecalculation(pos(), where);
                 unmakeMove(thread.get());
@@ -182,18 +178,21 @@ TEST_F(MakeMove, CastlingShortUpdatesRightsRookAndClock)
 
 TEST_F(MakeMove, CastlingThroughAttackedSquaresIsReported)
 {
-    struct Case { const char* fen; const char* move; int result; };
+    struct Case {
+        const char* fen;
+        const char* move;
+        int result;
+    };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/6b1/R3K2R w KQ - 0 1", "e1g1", 1},   // bishop g2 attacks f1
-        {"4k3/8/8/8/8/8/7b/R3K2R w KQ - 0 1", "e1g1", 0},    // bishop h2 attacks g1 only
-        {"4k3/8/8/8/8/b7/8/R3K2R w KQ - 0 1", "e1c1", 0},    // bishop a3 attacks c1, the landing square, only
-        {"4k3/8/8/8/8/8/2b5/R3K2R w KQ - 0 1", "e1c1", 1},   // bishop c2 attacks d1
-        {"4k3/8/8/8/8/8/b7/R3K2R w KQ - 0 1", "e1c1", 0},    // bishop a2 attacks b1 only
-        {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", "e1c1", 1},      // rook h1 attacks the king's square
-        {"r3k2r/8/8/8/8/8/8/4K2B b kq - 0 1", "e8c8", 0},
-        {"r3k2r/8/8/8/8/8/8/4KB2 b kq - 0 1", "e8g8", 0},
-        {"r3k2r/8/8/8/8/8/8/3QK3 b kq - 0 1", "e8c8", 1},    // queen d1 attacks d8
-        {"r3k2r/6N1/8/8/8/8/8/4K3 b kq - 0 1", "e8g8", 1},   // knight g7 attacks e8
+        {"4k3/8/8/8/8/8/6b1/R3K2R w KQ - 0 1", "e1g1", 1},  // bishop g2 attacks f1
+        {"4k3/8/8/8/8/8/7b/R3K2R w KQ - 0 1", "e1g1", 0},   // bishop h2 attacks g1 only
+        {"4k3/8/8/8/8/b7/8/R3K2R w KQ - 0 1", "e1c1", 0},   // bishop a3 attacks c1, the landing square, only
+        {"4k3/8/8/8/8/8/2b5/R3K2R w KQ - 0 1", "e1c1", 1},  // bishop c2 attacks d1
+        {"4k3/8/8/8/8/8/b7/R3K2R w KQ - 0 1", "e1c1", 0},   // bishop a2 attacks b1 only
+        {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", "e1c1", 1},     // rook h1 attacks the king's square
+        {"r3k2r/8/8/8/8/8/8/4K2B b kq - 0 1", "e8c8", 0},  {"r3k2r/8/8/8/8/8/8/4KB2 b kq - 0 1", "e8g8", 0},
+        {"r3k2r/8/8/8/8/8/8/3QK3 b kq - 0 1", "e8c8", 1},   // queen d1 attacks d8
+        {"r3k2r/6N1/8/8/8/8/8/4K3 b kq - 0 1", "e8g8", 1},  // knight g7 attacks e8
     };
     for (const auto& c : cases) {
         setup(c.fen);

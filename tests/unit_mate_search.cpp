@@ -78,10 +78,8 @@ struct ReferenceSolver {
             unmakeMove(thread.get());
         }
         Known& again = known[key];  // the map may have grown meanwhile
-        if (mates)
-            again.matesIn = again.matesIn == 0 ? n : std::min(again.matesIn, n);
-        else
-            again.failsIn = std::max(again.failsIn, n);
+        if (mates) again.matesIn = again.matesIn == 0 ? n : std::min(again.matesIn, n);
+        else again.failsIn = std::max(again.failsIn, n);
         return mates;
     }
 
@@ -175,8 +173,8 @@ protected:
 struct MateProblem {
     const char* name;
     const char* fen;
-    int shortest;                      // moves of the shortest forced mate
-    std::set<std::string> solutions;   // every first move of a mate that short
+    int shortest;                     // moves of the shortest forced mate
+    std::set<std::string> solutions;  // every first move of a mate that short
 };
 
 // Solutions checked by the reference solver below as well.
@@ -184,7 +182,10 @@ const std::vector<MateProblem>& mateProblems()
 {
     static const std::vector<MateProblem> problems = {
         {"back rank", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, {"a1a8"}},
-        {"scholar's mate, a checking capture", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1, {"h5f7"}},
+        {"scholar's mate, a checking capture",
+         "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+         1,
+         {"h5f7"}},
         {"fool's mate, Black mates", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 1, {"d8h4"}},
         {"under-promotion to a knight", "8/6P1/5K1k/6pp/8/8/8/1B6 w - - 0 1", 1, {"g7g8n"}},
         {"castling", "8/8/8/B7/8/8/1pp1PP2/2k1K2R w K - 0 1", 1, {"e1g1"}},
@@ -282,8 +283,7 @@ const char* const playoutStarts[] = {
 };
 
 // Plays random legal moves from a start; calls visit(thread) at every position.
-template <typename Visit>
-void playRandomGames(unsigned seed, int games, int plies, Visit visit)
+template <typename Visit> void playRandomGames(unsigned seed, int games, int plies, Visit visit)
 {
     std::mt19937 random(seed);
     auto holder = std::make_unique<SearchThread>();

@@ -101,10 +101,8 @@ TEST_F(GenerationTest, HashMoveIsNotGeneratedAgain)
         const char* fen;
         const char* hash;
     } cases[] = {
-        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n"},
-        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q"},
-        {"4k3/8/4p3/3n4/4P3/8/Q7/3RK3 w - - 0 1", "d1d5"},
-        {"4k3/8/4p3/3n4/4P3/8/Q7/3RK3 w - - 0 1", "e4e5"},
+        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n"},     {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q"},
+        {"4k3/8/4p3/3n4/4P3/8/Q7/3RK3 w - - 0 1", "d1d5"}, {"4k3/8/4p3/3n4/4P3/8/Q7/3RK3 w - - 0 1", "e4e5"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1"},
     };
     for (const auto& c : cases) {
@@ -157,8 +155,7 @@ TEST_F(GenerationTest, SingleCheckEvasionsCaptureBlockAndStep)
     EXPECT_FALSE(moves.count("e4d4"));      // along the rank, still attacked
     EXPECT_FALSE(moves.count("e4f4"));      // behind the king, seen through it
     EXPECT_TRUE(moves.count("e4e5"));
-    for (int i = 1; i < picker.count; ++i)
-        EXPECT_GE(getMoveScore(picker.moves[i - 1]), getMoveScore(picker.moves[i]));
+    for (int i = 1; i < picker.count; ++i) EXPECT_GE(getMoveScore(picker.moves[i - 1]), getMoveScore(picker.moves[i]));
 }
 
 TEST_F(GenerationTest, EvasionScoresAndOrder)
@@ -259,11 +256,11 @@ TEST_F(GenerationTest, PinnedPieces)
         Bitboard expected;
     } cases[] = {
         {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", BLACK, squareBit[E2]},
-        {"4k3/4r3/8/8/8/4B3/4N3/4K3 w - - 0 1", BLACK, 0},      // two pieces in between
-        {"4k3/4r3/8/8/4b3/8/4N3/4K3 w - - 0 1", BLACK, 0},      // own piece blocks
+        {"4k3/4r3/8/8/8/4B3/4N3/4K3 w - - 0 1", BLACK, 0},  // two pieces in between
+        {"4k3/4r3/8/8/4b3/8/4N3/4K3 w - - 0 1", BLACK, 0},  // own piece blocks
         {"4k3/8/8/b7/8/8/3P4/4K3 w - - 0 1", BLACK, squareBit[D2]},
         {"4k3/8/8/b7/8/8/3P4/4K3 w - - 0 1", WHITE, 0},
-        {"q3k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, 0},           // no piece in between
+        {"q3k3/8/8/8/8/8/8/4K3 w - - 0 1", BLACK, 0},  // no piece in between
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(perft::setup(holder, c.fen)) << c.fen;
@@ -275,8 +272,8 @@ TEST_F(GenerationTest, ReachersOfASquare)
 {
     ASSERT_TRUE(perft::setup(holder, "4k3/8/8/8/8/8/3PP3/1N2K2R w K - 0 1"));
     const Position* pos = &holder->position;
-    EXPECT_EQ(reachersOf(pos, E4, WHITE), squareBit[E2]);            // double step
-    EXPECT_EQ(reachersOf(pos, D3, WHITE), squareBit[D2]);            // single step
+    EXPECT_EQ(reachersOf(pos, E4, WHITE), squareBit[E2]);  // double step
+    EXPECT_EQ(reachersOf(pos, D3, WHITE), squareBit[D2]);  // single step
     EXPECT_EQ(reachersOf(pos, F1, WHITE), squareBit[E1] | squareBit[H1]);
     EXPECT_EQ(reachersOf(pos, C3, WHITE), squareBit[B1]);
     EXPECT_EQ(reachersOf(pos, E3, BLACK), 0u);

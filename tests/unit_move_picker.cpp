@@ -75,12 +75,17 @@ TEST_F(PickerTest, KillerSlots)
         std::vector<std::string> expected;  // the killers handed out, in order
     } cases[] = {
         {"slots 0 and 2 valid: only slot 0",
-         {killer("g1f3", WHITE_KNIGHT), NO_MOVE, killer("b1c3", WHITE_KNIGHT), NO_MOVE}, nullptr, {"g1f3"}},
+         {killer("g1f3", WHITE_KNIGHT), NO_MOVE, killer("b1c3", WHITE_KNIGHT), NO_MOVE},
+         nullptr,
+         {"g1f3"}},
         {"slots 0 and 1 empty: slots 2 and 3",
-         {NO_MOVE, NO_MOVE, killer("b1c3", WHITE_KNIGHT), killer("e2e4", WHITE_PAWN)}, nullptr, {"b1c3", "e2e4"}},
+         {NO_MOVE, NO_MOVE, killer("b1c3", WHITE_KNIGHT), killer("e2e4", WHITE_PAWN)},
+         nullptr,
+         {"b1c3", "e2e4"}},
         {"wrong piece, occupied target, the hash move",
          {killer("e2e4", WHITE_KNIGHT), killer("d1d2", WHITE_QUEEN), killer("g1f3", WHITE_KNIGHT), NO_MOVE},
-         "g1f3", {}},
+         "g1f3",
+         {}},
         {"not reachable", {killer("g1g3", WHITE_KNIGHT), killer("a2a5", WHITE_PAWN), NO_MOVE, NO_MOVE}, nullptr, {}},
     };
     for (const auto& c : cases) {
@@ -124,7 +129,8 @@ TEST_F(PickerTest, QuiescenceWithChecksDropsLosingQuietChecks)
     EXPECT_TRUE(set.count("f1b5"));
     EXPECT_FALSE(set.count("f1f7"));
     EXPECT_FALSE(set.count("f1f8"));
-    for (const std::string& m : moves) EXPECT_GE(evaluateExchange(&holder->position, perft::parseMoveText(m.c_str())), 0) << m;
+    for (const std::string& m : moves)
+        EXPECT_GE(evaluateExchange(&holder->position, perft::parseMoveText(m.c_str())), 0) << m;
 
     // At negative depth only captures; none here.
     initQuiescencePicker(&picker, &holder->position, &holder->plyRecords[0], holder->historyTable, -1, false);
@@ -185,7 +191,7 @@ TEST_F(PickerTest, FullListsStayInBoundsAndKeepTheBestMoves)
         const int score = int(random() % 200) - 100;
         all.push_back(score);
         insertMoveSorted(&list, composeScoredMove(i % 64, (i / 64) % 64, 0, score));
-        appendMoveToList(&list, 0);  // a full list ignores appends
+        appendMoveToList(&list, 0);                       // a full list ignores appends
         if (list.count < MAX_PICKER_MOVES) list.count--;  // undo the append while there is room
     }
     ASSERT_EQ(list.count, MAX_PICKER_MOVES);

@@ -71,7 +71,7 @@ TEST_F(LogTest, BatchModePrintsAndLogsOnlyWhatLogLineCarries)
     std::string out, err;
     captureBoth();
     printOut("console %d\n", 1);
-    EXPECT_FALSE(logExists()); // printOut leaves the log alone outside protocol mode
+    EXPECT_FALSE(logExists());  // printOut leaves the log alone outside protocol mode
     logLine("record %s", "two");
     logLine("\n");
     finishCapture(&out, &err);
@@ -96,7 +96,7 @@ TEST_F(LogTest, ProtocolModeKeepsMessagesOffStandardOutput)
 
 TEST_F(LogTest, UnwritableLogIsReported)
 {
-    ASSERT_EQ(mkdir(LOG_FILE_NAME, 0755), 0); // a directory cannot be opened for appending
+    ASSERT_EQ(mkdir(LOG_FILE_NAME, 0755), 0);  // a directory cannot be opened for appending
     std::string out, err;
 
     // Protocol mode: standard output carries protocol lines only, so the report
@@ -135,7 +135,7 @@ TEST_F(LogTest, LongMessagesAreWrittenWhole)
     sendUciLine("readyok");
     finishCapture(&out, &err);
     EXPECT_EQ(out, "info string " + longText + "\nreadyok\n");
-    EXPECT_EQ(readLog(), expected); // protocol lines are never logged
+    EXPECT_EQ(readLog(), expected);  // protocol lines are never logged
 }
 
 TEST_F(LogTest, InitializeOutputEmptiesTheLogAndFillsTheLetterTables)
@@ -175,4 +175,4 @@ TEST(OutputLock, SerialisesWriters)
     EXPECT_TRUE(tryFromAnotherThread());
 }
 
-} // namespace
+}  // namespace

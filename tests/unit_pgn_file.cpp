@@ -240,4 +240,4 @@ TEST_F(PgnFileTest, OffsetsBeyondTwoGigabytes)
     closePgnFile(&file);
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,8 @@
 
 namespace {
 
-using pgn_test::GamePtr;
 using pgn_test::gameFromText;
+using pgn_test::GamePtr;
 using pgn_test::lineText;
 using pgn_test::treeText;
 
@@ -96,7 +96,8 @@ TEST_F(PgnReader, DeepVariationsAreRefusedWithAMessage)
     MoveNode* first = parseMovetextAt(movetext.c_str(), &start);
     const std::string out = testing::internal::GetCapturedStdout();
     char expected[80];
-    snprintf(expected, sizeof expected, "### Variation nested deeper than %d levels skipped\n", PGN_MAX_VARIATION_DEPTH);
+    snprintf(expected, sizeof expected, "### Variation nested deeper than %d levels skipped\n",
+             PGN_MAX_VARIATION_DEPTH);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(lineText(first), "e2e4 e7e5 g1f3");
     // Each level holds one move, an alternative to the move before it.
@@ -145,7 +146,8 @@ TEST_F(PgnReader, WhatOtherProgramsWrite)
     GamePtr game = gameFromText("[Event \"x\"]\n[SetUp \"1\"]\n[FEN \"8/4P2k/8/8/8/8/6p1/K7 w - - 0 1\"]\n\n"
                                 "1. e8Q g1=N 2. Qe4+ *");
     EXPECT_EQ(treeText(game->firstMove), "1.e7e8q 1...g2g1n 2.e8e4");
-    EXPECT_EQ(movesOf("1. e4 d5 2. e5 f5 3. exf6 e.p. Nxf6 4. d4 *"), "1.e2e4 1...d7d5 2.e4e5 2...f7f5 3.e5f6 3...g8f6 4.d2d4");
+    EXPECT_EQ(movesOf("1. e4 d5 2. e5 f5 3. exf6 e.p. Nxf6 4. d4 *"),
+              "1.e2e4 1...d7d5 2.e4e5 2...f7f5 3.e5f6 3...g8f6 4.d2d4");
     // Several comments on one move: the last one stays.
     EXPECT_EQ(movesOf("1. e4 {first} {second} e5"), "1.e2e4 {second} 1...e7e5");
     // A comment before the first move has no move to go with.
@@ -329,10 +331,12 @@ TEST_F(PgnReader, UnreadableTokensStopLikeIllegalMoves)
     int input[2];
     ASSERT_EQ(pipe(input), 0);
     for (const char* movetext : {"1. e4 e5 2. Nf", "1. e4 e5 2. 0-0", "1. e4 e5 2. exd5"}) {
-        const ChildResult result = runInChild([movetext] {
-            commandLineOptions.uciMode = 0;
-            GamePtr game = gameFromText(std::string("[Event \"x\"]\n\n") + movetext);
-        }, input[0]);
+        const ChildResult result = runInChild(
+            [movetext] {
+                commandLineOptions.uciMode = 0;
+                GamePtr game = gameFromText(std::string("[Event \"x\"]\n\n") + movetext);
+            },
+            input[0]);
         EXPECT_EQ(result.exitCode, 255) << movetext << "\n" << result.out;
         EXPECT_EQ(result.out.rfind("### Illegal move: ", 0), 0u) << result.out;
     }
@@ -340,4 +344,4 @@ TEST_F(PgnReader, UnreadableTokensStopLikeIllegalMoves)
     close(input[1]);
 }
 
-} // namespace
+}  // namespace

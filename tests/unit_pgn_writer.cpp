@@ -9,8 +9,8 @@
 
 namespace {
 
-using pgn_test::GamePtr;
 using pgn_test::gameFromText;
+using pgn_test::GamePtr;
 using pgn_test::lineText;
 using pgn_test::ownedText;
 using pgn_test::treeText;
@@ -33,16 +33,14 @@ TEST_F(PgnWriter, Tags)
     snprintf(game->Event, GAME_TAG_SIZE, "100%% %%s %%d");
     snprintf(game->Result, GAME_TAG_SIZE, "1/2-1/2");
     snprintf(game->White, GAME_TAG_SIZE, "%s", std::string(255, 'w').c_str());
-    EXPECT_EQ(ownedText(writeTags(game.get())),
-              "[Event \"100% %s %d\"]\n[White \"" + std::string(255, 'w') +
-                  "\"]\n[Result \"1/2-1/2\"]\n[Termination \"normal\"]\n");
+    EXPECT_EQ(ownedText(writeTags(game.get())), "[Event \"100% %s %d\"]\n[White \"" + std::string(255, 'w') +
+                                                    "\"]\n[Result \"1/2-1/2\"]\n[Termination \"normal\"]\n");
     char line[GAME_TAG_SIZE + 32];
     EXPECT_STREQ(writeTag("Site", "", line), "");
     EXPECT_STREQ(writeTag("Site", "here", line), "[Site \"here\"]\n");
     // A game without moves: its tags, the empty line and its result.
-    EXPECT_EQ(ownedText(gameToText(game.get())),
-              "[Event \"100% %s %d\"]\n[White \"" + std::string(255, 'w') +
-                  "\"]\n[Result \"1/2-1/2\"]\n[Termination \"normal\"]\n\n1/2-1/2");
+    EXPECT_EQ(ownedText(gameToText(game.get())), "[Event \"100% %s %d\"]\n[White \"" + std::string(255, 'w') +
+                                                     "\"]\n[Result \"1/2-1/2\"]\n[Termination \"normal\"]\n\n1/2-1/2");
     GamePtr bare = pgn_test::newGame();
     EXPECT_EQ(ownedText(gameToText(bare.get())), "\n");
 }
@@ -136,4 +134,4 @@ TEST_F(PgnWriter, GameFromPrincipalVariation)
     EXPECT_EQ(lineText(game->firstMove), "f1b5 a7a6 b5a4");
 }
 
-} // namespace
+}  // namespace

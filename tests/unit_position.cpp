@@ -10,10 +10,7 @@
 namespace {
 
 struct PositionTables : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        initializeBoardForTests();
-    }
+    static void SetUpTestSuite() { initializeBoardForTests(); }
 };
 
 Position fromFen(const char* fen)
@@ -57,7 +54,9 @@ TEST_F(PositionTables, InitialPositionSums)
     EXPECT_EQ(pos.castlingRights, 15);
     PackedScore pst = 0;
     for (Square s = 0; s < 64; ++s)
-        if (pos.board[s]) pst += pieceColor(pos.board[s]) == WHITE ? pieceSquareTable[pos.board[s]][s] : -pieceSquareTable[pos.board[s]][s];
+        if (pos.board[s])
+            pst += pieceColor(pos.board[s]) == WHITE ? pieceSquareTable[pos.board[s]][s]
+                                                     : -pieceSquareTable[pos.board[s]][s];
     EXPECT_EQ(pos.pstScore, pst);
     UINT64 pawnKey = 0;
     for (Square s = 8; s < 16; ++s) pawnKey ^= zobristKeys[WHITE_PAWN][s] ^ zobristKeys[BLACK_PAWN][s + 40];
@@ -66,7 +65,10 @@ TEST_F(PositionTables, InitialPositionSums)
 
 TEST_F(PositionTables, GamePhase)
 {
-    struct Case { const char* fen; int phase; };
+    struct Case {
+        const char* fen;
+        int phase;
+    };
     const Case cases[] = {
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 256},
         {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", 245},
@@ -85,13 +87,16 @@ TEST_F(PositionTables, GamePhase)
 
 TEST_F(PositionTables, CastlingRepair)
 {
-    struct Case { const char* placement; int rights; int expected; };
+    struct Case {
+        const char* placement;
+        int rights;
+        int expected;
+    };
     const Case cases[] = {
-        {"r3k2r/8/8/8/8/8/8/R3K2R", 15, 15},
-        {"r3k2r/8/8/8/8/8/8/R3K3", 15, 2 | 4 | 8},   // h1 rook missing: Qkq
-        {"r3k2r/8/8/8/8/8/8/R4K1R", 15, 4 | 8},      // white king on f1: kq
-        {"r3k3/8/8/8/8/8/8/R3K2R", 15, 1 | 2 | 8},   // h8 rook missing
-        {"1r2k2r/8/8/8/8/8/8/R3K2R", 15, 1 | 2 | 4}, // a8 rook moved
+        {"r3k2r/8/8/8/8/8/8/R3K2R", 15, 15},         {"r3k2r/8/8/8/8/8/8/R3K3", 15, 2 | 4 | 8},  // h1 rook missing: Qkq
+        {"r3k2r/8/8/8/8/8/8/R4K1R", 15, 4 | 8},                                                  // white king on f1: kq
+        {"r3k3/8/8/8/8/8/8/R3K2R", 15, 1 | 2 | 8},                                               // h8 rook missing
+        {"1r2k2r/8/8/8/8/8/8/R3K2R", 15, 1 | 2 | 4},                                             // a8 rook moved
         {"r3k2r/8/8/8/8/8/8/R3K2R", 0, 0},
     };
     for (const auto& c : cases) {
@@ -102,7 +107,12 @@ TEST_F(PositionTables, CastlingRepair)
 
 TEST_F(PositionTables, EnPassantRepair)
 {
-    struct Case { const char* placement; int active; int ep; int expected; };
+    struct Case {
+        const char* placement;
+        int active;
+        int ep;
+        int expected;
+    };
     const Case cases[] = {
         {"4k3/8/8/8/4P3/8/8/4K3", BLACK, E3, E3},
         {"4k3/8/8/8/4P3/8/8/4K3", WHITE, E3, -1},
@@ -135,9 +145,8 @@ TEST_F(PositionTables, HashKeyTerms)
     EXPECT_EQ(white.hashValue, zobristKeys[WHITE_KING][E1] ^ zobristKeys[BLACK_KING][E8] ^ zobristKeys[0][0]);
     EXPECT_EQ(white.pawnHashValue, 0u);
     const Position ep = fromFen("4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1");
-    EXPECT_EQ(ep.hashValue,
-              ~(zobristKeys[WHITE_KING][E1] ^ zobristKeys[BLACK_KING][E8] ^ zobristKeys[WHITE_PAWN][E4] ^
-                zobristKeys[0][0] ^ zobristKeys[0][E3]));
+    EXPECT_EQ(ep.hashValue, ~(zobristKeys[WHITE_KING][E1] ^ zobristKeys[BLACK_KING][E8] ^ zobristKeys[WHITE_PAWN][E4] ^
+                              zobristKeys[0][0] ^ zobristKeys[0][E3]));
     std::set<UINT64> distinct;
     for (const auto& row : zobristKeys)
         for (UINT64 key : row) distinct.insert(key);

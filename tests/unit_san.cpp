@@ -52,10 +52,9 @@ TEST_F(San, WriterGivesTheReferenceTable)
     const SanCase cases[] = {
         {POSITION_A, "d4d5", "d5"},    {POSITION_A, "e1g1", "O-O"},    {POSITION_A, "e1c1", "O-O-O"},
         {POSITION_A, "e4d6", "Nxd6+"}, {POSITION_A, "e4f6", "Nf6#"},   {POSITION_A, "f3g5", "Nfg5"},
-        {POSITION_A, "e4g5", "Neg5+"}, {POSITION_A, "b2a3", "bxa3"},
-        {POSITION_B, "e7f5", "(illegal move: e7-f5)"}, {POSITION_B, "d2d1b", "d1=B"},
-        {POSITION_B, "b4c3", "Qb4xc3"}, {POSITION_B, "b2c3", "Q2xc3"}, {POSITION_B, "d4c3", "Qdxc3"},
-        {POSITION_B, "d6f5", "Nf5"},    {POSITION_B, "d6c8", "Ndc8"},
+        {POSITION_A, "e4g5", "Neg5+"}, {POSITION_A, "b2a3", "bxa3"},   {POSITION_B, "e7f5", "(illegal move: e7-f5)"},
+        {POSITION_B, "d2d1b", "d1=B"}, {POSITION_B, "b4c3", "Qb4xc3"}, {POSITION_B, "b2c3", "Q2xc3"},
+        {POSITION_B, "d4c3", "Qdxc3"}, {POSITION_B, "d6f5", "Nf5"},    {POSITION_B, "d6c8", "Ndc8"},
     };
     for (const SanCase& c : cases) EXPECT_EQ(sanOf(c.fen, c.move), c.san) << c.fen << " " << c.move;
 }
@@ -145,7 +144,8 @@ TEST_F(San, ReaderForms)
 // Every legal move of a few busy positions is written and read back to itself.
 TEST_F(San, WriterAndReaderAgreeOnEveryLegalMove)
 {
-    const char* fens[] = {POSITION_A, POSITION_B,
+    const char* fens[] = {POSITION_A,
+                          POSITION_B,
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                           "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
@@ -170,4 +170,4 @@ TEST_F(San, WriterAndReaderAgreeOnEveryLegalMove)
     EXPECT_GT(checked, 150);
 }
 
-} // namespace
+}  // namespace

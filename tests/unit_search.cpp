@@ -59,8 +59,8 @@ TEST(SearchTactics, FindsTheWinningMove)
 TEST(SearchResults, MateAndStalemateAtTheRoot)
 {
     // Mated: no move, score -30000; stalemated: no move either.
-    const search_test::SearchResult mated =
-        searchToDepth("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 5);
+    const search_test::SearchResult mated = searchToDepth(
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 5);
     EXPECT_EQ(mated.bestMove, NO_MOVE);
     EXPECT_EQ(mated.score, -MATE_SCORE);
     const search_test::SearchResult stalemate = searchToDepth("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 5);
@@ -142,7 +142,11 @@ TEST(SearchResults, DrawByRepetitionIsFound)
 TEST(SearchTables, ReductionTableSamples)
 {
     search_test::initializeOnce();
-    struct Row { int d; int table[6]; int pv[6]; } rows[] = {
+    struct Row {
+        int d;
+        int table[6];
+        int pv[6];
+    } rows[] = {
         {3, {0, 0, 2, 2, 3, 4}, {-1, -1, -1, -1, -1, -1}},
         {10, {2, 2, 3, 4, 5, 7}, {0, 0, 2, 2, 3, 4}},
         {63, {2, 4, 5, 7, 9, 12}, {0, 2, 3, 4, 5, 6}},

@@ -39,10 +39,7 @@ FinishCounts searchToNodeLimit(const char* fen, UINT64 limit, int threads)
     return finishCounts;
 }
 
-UINT64 allowedOvershoot(UINT64 limit)
-{
-    return limit / 100 > 1000 ? limit / 100 : 1000;
-}
+UINT64 allowedOvershoot(UINT64 limit) { return limit / 100 > 1000 ? limit / 100 : 1000; }
 
 TEST(NodeLimit, CheckIntervalIsAQuarterOfTheOvershootPerThread)
 {
@@ -51,7 +48,7 @@ TEST(NodeLimit, CheckIntervalIsAQuarterOfTheOvershootPerThread)
         int threads;
         UINT64 interval;
     } cases[] = {
-        {3000000, 1, 7500}, {3000000, 4, 1875}, {100000, 1, 250}, {100000, 4, 62},
+        {3000000, 1, 7500}, {3000000, 4, 1875}, {100000, 1, 250},         {100000, 4, 62},
         {1, 1, 250},        {1, 4, 62},         {1000000000, 2, 1250000},
     };
     for (const auto& c : cases)
@@ -75,8 +72,8 @@ TEST(NodeLimit, OneThreadEndsWithinTheOvershoot)
 TEST(NodeLimit, SeveralThreadsStopAtTheirSum)
 {
     const UINT64 limit = 600000;
-    const FinishCounts counts =
-        searchToNodeLimit("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", limit, 3);
+    const FinishCounts counts = searchToNodeLimit(
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", limit, 3);
     // Thread 0 did its share only; helpers that ended first count their last
     // finished iteration, so the sum can only read low.
     EXPECT_LT(counts.own, limit);

@@ -224,16 +224,15 @@ TEST(SearchNodeRules, NullMoveDepthAndVerification)
         int nullEntry;      // depth byte of the null move's child
         int nodeEntry;      // depth byte at the node's key
     } cases[] = {
-        {4, 500, -1, -1},   // null search at depth -2: quiescence, no entry
-        {6, 500, -1, -1},   // depth 0
-        {8, 500, 4, -1},    // depth 2, no verification below 12
-        {10, 500, 4, -1},   // 10 - 6 - 2 = 2
-        {12, 500, 5, 4},    // 12 - 6 - 2 = 4; verified at 12 - 10 = 2
-        {14, 500, 5, 5},    // more than a pawn above beta: 14 - 8 - 2 = 4; verified at 4
-        {14, 113, 5, 5},
-        {14, 112, 6, 5},    // exactly a pawn: 14 - 6 - 2 = 6
-        {16, 500, 5, 6},    // 16 - 8 - 4 = 4; verified at 6
-        {16, 112, 6, 6},    // 16 - 6 - 4 = 6
+        {4, 500, -1, -1},                   // null search at depth -2: quiescence, no entry
+        {6, 500, -1, -1},                   // depth 0
+        {8, 500, 4, -1},                    // depth 2, no verification below 12
+        {10, 500, 4, -1},                   // 10 - 6 - 2 = 2
+        {12, 500, 5, 4},                    // 12 - 6 - 2 = 4; verified at 12 - 10 = 2
+        {14, 500, 5, 5},                    // more than a pawn above beta: 14 - 8 - 2 = 4; verified at 4
+        {14, 113, 5, 5},  {14, 112, 6, 5},  // exactly a pawn: 14 - 6 - 2 = 6
+        {16, 500, 5, 6},                    // 16 - 8 - 4 = 4; verified at 6
+        {16, 112, 6, 6},                    // 16 - 6 - 4 = 6
     };
     Node node;
     for (const auto& c : cases) {
@@ -286,12 +285,11 @@ int childEntryAfter(Node& node, Move move)
     return node.entryDepthOf(child);
 }
 
-
 // Which moves of the node were searched: those whose child left an entry.
 struct Searched {
-    int exempt = 0;      // checks, castlings, passed-pawn pushes searched
-    int exemptAll = 0;   // of how many
-    int others = 0;      // other quiet moves searched
+    int exempt = 0;     // checks, castlings, passed-pawn pushes searched
+    int exemptAll = 0;  // of how many
+    int others = 0;     // other quiet moves searched
     int othersAll = 0;
 };
 
@@ -303,8 +301,8 @@ Searched searchedMoves(Node& node, bool (*exempt)(const char*))
     for (int i = 0; i < list.count; ++i) {
         char text[8];
         const Move m = list.moves[i];
-        snprintf(text, sizeof text, "%c%c%c%c", 'a' + (getFrom(m) & 7), '1' + (getFrom(m) >> 3),
-                 'a' + (getTo(m) & 7), '1' + (getTo(m) >> 3));
+        snprintf(text, sizeof text, "%c%c%c%c", 'a' + (getFrom(m) & 7), '1' + (getFrom(m) >> 3), 'a' + (getTo(m) & 7),
+                 '1' + (getTo(m) >> 3));
         const bool searched = childEntryAfter(node, m) >= 0;
         if (exempt(text)) {
             ++result.exemptAll;
@@ -332,9 +330,9 @@ TEST(SearchNodeRules, HistoryPruning)
         int success, tried;  // every move's counts
         bool pruned;
     } cases[] = {
-        {4, 59, 100, true},   // 1 ply rounded up: 2 quiet moves first; limit 60
+        {4, 59, 100, true},  // 1 ply rounded up: 2 quiet moves first; limit 60
         {4, 60, 100, false},
-        {6, 29, 100, true},   // 3 plies, rounded up to 4 moves; limit 60 / 2
+        {6, 29, 100, true},  // 3 plies, rounded up to 4 moves; limit 60 / 2
         {6, 30, 100, false},
     };
     Node node;
@@ -460,10 +458,8 @@ TEST(SearchNodeRules, SingularExtension)
         SCOPED_TRACE(c.name);
         node.load(fen);
         node.store(c.entryScore, c.entryDepth, BOUND_LOWER, capture);
-        if (c.pvNode)
-            node.search(-MATE_SCORE, MATE_SCORE, c.depth, true);
-        else
-            node.search(c.entryScore - 200, c.entryScore - 199, c.depth, false);
+        if (c.pvNode) node.search(-MATE_SCORE, MATE_SCORE, c.depth, true);
+        else node.search(c.entryScore - 200, c.entryScore - 199, c.depth, false);
         EXPECT_EQ(childEntryAfter(node, capture), c.childEntry);
     }
 }
@@ -477,11 +473,9 @@ TEST(SearchNodeRules, DrawnPawnEndingsReturnAtOnce)
         int depth;
         bool shortcut;
     } cases[] = {
-        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 8, true},
-        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 7, false},
-        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 6, false},
-        {"6k1/8/8/8/8/8/6PP/3K4 w - - 0 1", 8, false},  // two pawns
-        {"6k1/8/8/8/8/8/7P/3K3N w - - 0 1", 8, false},  // a piece
+        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 8, true},   {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 7, false},
+        {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 6, false},  {"6k1/8/8/8/8/8/6PP/3K4 w - - 0 1", 8, false},  // two pawns
+        {"6k1/8/8/8/8/8/7P/3K3N w - - 0 1", 8, false},                                                 // a piece
     };
     Node node;
     for (const auto& c : cases) {
@@ -509,7 +503,7 @@ TEST(SearchNodeRules, MateAndStalemate)
     node.thread->drawScore[BLACK] = 17;
     EXPECT_EQ(node.search(-MATE_SCORE, MATE_SCORE, 4, true), 17);
     EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), node.staticEval());  // no captures: stand pat
-    node.load("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");  // mated at ply 1
+    node.load("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");                                   // mated at ply 1
     EXPECT_EQ(node.search(-MATE_SCORE, MATE_SCORE, 4, true), 1 - MATE_SCORE);
     EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, 0, true), 1 - MATE_SCORE);
     EXPECT_EQ(node.quiesce(-MATE_SCORE, MATE_SCORE, -4, false), 1 - MATE_SCORE);
@@ -547,10 +541,8 @@ TEST(QuiescenceRules, DeltaPruning)
         const int margin = standPat + info.kingDangerPenalty[WHITE] + pieceValue[c.victim] + 50;
         const int alpha = margin + 10;
         const int v = node.quiesce(alpha, alpha + 1, 0, c.pvNode);
-        if (c.pruned)
-            EXPECT_EQ(v, margin);
-        else
-            EXPECT_NE(v, margin);
+        if (c.pruned) EXPECT_EQ(v, margin);
+        else EXPECT_NE(v, margin);
     }
 }
 

@@ -145,16 +145,16 @@ namespace {
 // short form with width 2.
 std::string longFormPrefix()
 {
-    return "0"                                    // not all zero
-           "0 00010"                              // P: short form, width 2
-           "00 1111 00 1111"                      // P[0..31] = 0
-           "01 10 10"                             // P[32] = 1, P[33] = P[34] = 2
-           "00 1111 00 1100"                      // P[35..63] = 0
-           "00 1111 00 1110"                      // P[64..94] = 0
-           "10 10"                                // P[95] = P[96] = 2
-           "00 0110"                              // P[97..103] = 0
-           "10 10"                                // P[104] = P[105] = 2
-           "00 1111 00 0101";                     // P[106..127] = 0
+    return "0"                 // not all zero
+           "0 00010"           // P: short form, width 2
+           "00 1111 00 1111"   // P[0..31] = 0
+           "01 10 10"          // P[32] = 1, P[33] = P[34] = 2
+           "00 1111 00 1100"   // P[35..63] = 0
+           "00 1111 00 1110"   // P[64..94] = 0
+           "10 10"             // P[95] = P[96] = 2
+           "00 0110"           // P[97..103] = 0
+           "10 10"             // P[104] = P[105] = 2
+           "00 1111 00 0101";  // P[106..127] = 0
 }
 
 int readLongForm(const std::string& bits, std::vector<std::uint8_t>& lengths)
@@ -176,13 +176,20 @@ TEST(TablebaseDecoder, LongFormRepeatCountsRunOnWithoutGap)
 {
     // 33 ones (b = 31), 34 twos (b = 32), then 957 zeros (b = 41: 2^9 + 412 + 33).
     std::vector<std::uint8_t> lengths;
-    ASSERT_EQ(readLongForm(longFormPrefix() + "10 00" "11 01" "0 11 110011100", lengths), 0);
+    ASSERT_EQ(readLongForm(longFormPrefix() + "10 00"
+                                              "11 01"
+                                              "0 11 110011100",
+                           lengths),
+              0);
     std::vector<std::uint8_t> expected(BLOCK_SYMBOLS, 0);
     std::fill(expected.begin(), expected.begin() + 33, 1);
     std::fill(expected.begin() + 33, expected.begin() + 67, 2);
     EXPECT_EQ(lengths, expected);
     // One zero more than the lengths hold: the run passes the last length.
-    EXPECT_EQ(readLongForm(longFormPrefix() + "10 00" "11 01" "0 11 110011101", lengths),
+    EXPECT_EQ(readLongForm(longFormPrefix() + "10 00"
+                                              "11 01"
+                                              "0 11 110011101",
+                           lengths),
               broken(CHECK_REPEAT_RUN));
     // All 1024 lengths in one run of zeros: 2^9 + 479 + 33.
     EXPECT_EQ(readLongForm(longFormPrefix() + "0 11 111011111", lengths), 0);
@@ -194,14 +201,14 @@ namespace {
 // The block code of the decoder tests: eight symbols of three bits each, in
 // symbol order 000 .. 111.
 constexpr int SYM_A = 'A', SYM_B = 'B';
-constexpr int MATCH_D0_SHORT = LITERAL_SYMBOLS + 0;       // distance 1, keeps 1 of 4 bytes
-constexpr int MATCH_D0_5 = LITERAL_SYMBOLS + 4;           // distance 1, 5 bytes
-constexpr int MATCH_D0_LONG1 = LITERAL_SYMBOLS + 15;      // distance 1, 16 + 1 bit
-constexpr int MATCH_D0_LONG17 = LITERAL_SYMBOLS + 31;     // distance 1, 2^17 + 17 bits + 14
-constexpr int MATCH_D1_LONG6 = LITERAL_SYMBOLS + 32 + 20; // distance 2, 64 + 6 bits + 14
-constexpr int MATCH_D2_SHORT = LITERAL_SYMBOLS + 64;      // distance 0
-const int codeSymbols[8] = {SYM_A, SYM_B, MATCH_D0_SHORT, MATCH_D0_5, MATCH_D0_LONG1, MATCH_D0_LONG17,
-                            MATCH_D1_LONG6, MATCH_D2_SHORT};
+constexpr int MATCH_D0_SHORT = LITERAL_SYMBOLS + 0;        // distance 1, keeps 1 of 4 bytes
+constexpr int MATCH_D0_5 = LITERAL_SYMBOLS + 4;            // distance 1, 5 bytes
+constexpr int MATCH_D0_LONG1 = LITERAL_SYMBOLS + 15;       // distance 1, 16 + 1 bit
+constexpr int MATCH_D0_LONG17 = LITERAL_SYMBOLS + 31;      // distance 1, 2^17 + 17 bits + 14
+constexpr int MATCH_D1_LONG6 = LITERAL_SYMBOLS + 32 + 20;  // distance 2, 64 + 6 bits + 14
+constexpr int MATCH_D2_SHORT = LITERAL_SYMBOLS + 64;       // distance 0
+const int codeSymbols[8] = {SYM_A,          SYM_B,           MATCH_D0_SHORT, MATCH_D0_5,
+                            MATCH_D0_LONG1, MATCH_D0_LONG17, MATCH_D1_LONG6, MATCH_D2_SHORT};
 
 std::string sym(int symbol)
 {
@@ -270,7 +277,11 @@ TEST(TablebaseDecoder, MatchLengthsAndOverlappingCopies)
         {sym(SYM_B) + sym(MATCH_D0_5) + sym(SYM_A), "BBBBBBA"},
         // distance 2 over 64 + 5 + 14 = 83 bytes repeats the pair
         {sym(SYM_A) + sym(SYM_B) + sym(MATCH_D1_LONG6) + "000101",
-         [] { std::string s; for (int i = 0; i < 85; ++i) s += (i & 1) ? 'B' : 'A'; return s; }()},
+         [] {
+             std::string s;
+             for (int i = 0; i < 85; ++i) s += (i & 1) ? 'B' : 'A';
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         LoadedBlock block(oneBlockFile(c.bits, int(c.expected.size())));
@@ -316,8 +327,8 @@ TEST(TablebaseDecoder, BrokenBlocksFailInsteadOfLeavingTheirBuffers)
         int expected;
     };
     const Case cases[] = {
-        {sym(SYM_A) + sym(MATCH_D2_SHORT), 8, broken(CHECK_MATCH_SOURCE)},   // distance 0
-        {sym(MATCH_D0_5), 8, broken(CHECK_MATCH_SOURCE)},                    // before the output
+        {sym(SYM_A) + sym(MATCH_D2_SHORT), 8, broken(CHECK_MATCH_SOURCE)},  // distance 0
+        {sym(MATCH_D0_5), 8, broken(CHECK_MATCH_SOURCE)},                   // before the output
         {sym(SYM_A) + sym(MATCH_D1_LONG6) + "000000", 80, broken(CHECK_MATCH_SOURCE)},
         // 8 bits give two literals and two bits; the rest would come from past the block
         {sym(SYM_A) + sym(SYM_A), 40, broken(CHECK_STREAM_END)},
@@ -374,7 +385,8 @@ TEST(TablebaseDecoder, StoredBlockIsCopiedAndNeedsNoDecoding)
 TEST(TablebaseDecoder, StateAndParameterChecks)
 {
     EXPECT_EQ(newDecodeState(nullptr, DECODE_BLOCK_SIZE), decodeError(CHECK_NEW_STATE_RESULT, DECODE_BAD_PARAMETER));
-    EXPECT_EQ(initDecodeState(nullptr, DECODE_BLOCK_SIZE, nullptr), decodeError(CHECK_INIT_STATE, DECODE_BAD_PARAMETER));
+    EXPECT_EQ(initDecodeState(nullptr, DECODE_BLOCK_SIZE, nullptr),
+              decodeError(CHECK_INIT_STATE, DECODE_BAD_PARAMETER));
     const Bytes image = oneBlockFile(sym(SYM_A) + sym(SYM_B), 2);
     LoadedBlock block(image);
     ASSERT_NE(block.table, nullptr);

@@ -93,14 +93,16 @@ TEST(TablebaseCompressedFile, HeaderDefectsGiveTheirCodes)
         {"empty", [](Bytes& b) { b.clear(); }, false, decodeError(CHECK_SHORT_FIXED_HEADER, DECODE_READ_ERROR)},
         {"banner byte", [](Bytes& b) { b[10] ^= 0x20; }, true, decodeError(CHECK_BANNER, DECODE_READ_ERROR)},
         {"banner NUL", [](Bytes& b) { b[63] = 1; }, true, decodeError(CHECK_BANNER, DECODE_READ_ERROR)},
-        {"c = 17", [](Bytes& b) { b[LOG2_BLOCK_SIZE_FIELD] = 17; }, true, decodeError(CHECK_HEADER_SIZES, DECODE_BROKEN)},
+        {"c = 17", [](Bytes& b) { b[LOG2_BLOCK_SIZE_FIELD] = 17; }, true,
+         decodeError(CHECK_HEADER_SIZES, DECODE_BROKEN)},
         {"H = 83", [](Bytes& b) { writeBigEndian32(b.data() + HEADER_SIZE_FIELD, 83); }, false,
          decodeError(CHECK_HEADER_SIZES, DECODE_BROKEN)},
         {"H negative", [](Bytes& b) { writeBigEndian32(b.data() + HEADER_SIZE_FIELD, 0x80000000u); }, false,
          decodeError(CHECK_HEADER_SIZES, DECODE_BROKEN)},
         {"23 distances", [](Bytes& b) { b[DISTANCE_COUNT_FIELD] = 23; }, true,
          decodeError(CHECK_DISTANCE_COUNT, DECODE_BROKEN)},
-        {"format tag", [](Bytes& b) { b[FORMAT_TAG_FIELD + 3] ^= 1; }, true, decodeError(CHECK_FORMAT_TAG, DECODE_BROKEN)},
+        {"format tag", [](Bytes& b) { b[FORMAT_TAG_FIELD + 3] ^= 1; }, true,
+         decodeError(CHECK_FORMAT_TAG, DECODE_BROKEN)},
         {"checksum + 1",
          [](Bytes& b) {
              const std::uint32_t h = readBigEndian32(b.data() + HEADER_SIZE_FIELD);
@@ -109,7 +111,8 @@ TEST(TablebaseCompressedFile, HeaderDefectsGiveTheirCodes)
          false, decodeError(CHECK_HEADER_CHECKSUM, DECODE_BROKEN)},
         {"header byte", [](Bytes& b) { b[COMPRESSED_FIXED_HEADER + 9] ^= 4; }, false,
          decodeError(CHECK_HEADER_CHECKSUM, DECODE_BROKEN)},
-        {"truncated header", [](Bytes& b) { b.resize(100); }, false, decodeError(CHECK_SHORT_HEADER, DECODE_READ_ERROR)},
+        {"truncated header", [](Bytes& b) { b.resize(100); }, false,
+         decodeError(CHECK_SHORT_HEADER, DECODE_READ_ERROR)},
         // a header size far beyond the file is a short read, not a 2 GB allocation
         {"H = 2^31 - 1", [](Bytes& b) { writeBigEndian32(b.data() + HEADER_SIZE_FIELD, 0x7FFFFFFF); }, false,
          decodeError(CHECK_SHORT_HEADER, DECODE_READ_ERROR)},

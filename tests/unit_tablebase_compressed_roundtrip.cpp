@@ -60,12 +60,15 @@ TEST(TablebaseCompressedRoundTrip, WriterOutputReadsBackExactly)
         {"structured", structuredBytes(300000, 4), {}, 1},
         {"structured, matches of 1 byte up", structuredBytes(70000, 5), shortMatches, 1},
         {"structured, stored", structuredBytes(20000, 6), storeAll, 2},
-        {"half random", [] {
+        {"half random",
+         [] {
              Bytes d = structuredBytes(50000, 7);
              Bytes r = randomBytes(30000, 8);
              d.insert(d.begin() + 16384, r.begin(), r.end());
              return d;
-         }(), {}, 0},
+         }(),
+         {},
+         0},
     };
     for (const Case& c : cases) {
         CompressionReport report;

@@ -25,11 +25,11 @@
 
 namespace {
 
-using tbtest::Material;
-using tbtest::TablePosition;
 using tbtest::indexOf;
+using tbtest::Material;
 using tbtest::parseMaterial;
 using tbtest::tableOf;
+using tbtest::TablePosition;
 
 class TablebaseIndexTest : public ::testing::Test {
 protected:
@@ -307,7 +307,8 @@ TEST_F(TablebaseIndexTest, WorkedRowsOfIndexFunctions)
         const index_layout::Layout l = layoutOf(r.signature, r.side);
         EXPECT_EQ(leadTotalOf(l), r.leadTotal) << r.signature << " " << r.side;
         ASSERT_EQ(size_t(l.digitCount), r.digits.size()) << r.signature << " " << r.side;
-        for (int d = 0; d < l.digitCount; ++d) EXPECT_EQ(l.digitRange[d], r.digits[size_t(d)]) << r.signature << " " << d;
+        for (int d = 0; d < l.digitCount; ++d)
+            EXPECT_EQ(l.digitRange[d], r.digits[size_t(d)]) << r.signature << " " << d;
         EXPECT_EQ(indexRange(r.signature, r.side), r.range) << r.signature << " " << r.side;
     }
 }
@@ -353,26 +354,25 @@ const std::set<std::pair<std::string, int>>& shorterSides()
     static const std::set<std::pair<std::string, int>> sides = [] {
         std::set<std::pair<std::string, int>> s;
         const char* white[] = {
-            "krk", "kqk", "krkp", "kqkp", "kbnk", "krpk", "krrk", "kqpk", "kqrk", "kqqk", "kppkp", "kbnkp",
-            "kbnkn", "kbnkb", "kbnkr", "kbnkq", "krpkp", "krrkp", "kqpkp", "kqrkp", "kqrkn", "kqrkb", "kqrkr",
-            "kqrkq", "kqqkp", "kbnpk", "kbnnk", "kbbnk", "krppk", "krnnk", "krbnk", "krbbk", "krrpk", "krrrk",
-            "kqppk", "kqnnk", "kqbnk", "kqbbk", "kqrpk", "kqrnk", "kqrbk", "kqrrk", "kqqpk", "kqqrk", "kqqqk",
-            "kbnknn", "kqrknn", "kqrkbb", "kqrkrr", "kbnkbn", "kqrkqr", "kqrkbn", "kqrkrn", "kqrkrb", "kqrkqn",
-            "kqrkqb", "kppkpp", "kbnkpp", "kbnknp", "kbnkbp", "krpkpp", "krrkpp", "kqpkpp", "kqrkpp", "kqrknp",
-            "kqrkbp", "kqrkrp", "kqrkqp", "kqqkpp", "kbnnkn", "kbbnkn", "krnnkn", "krbbkn", "kqnnkn", "kqbbkn",
-            "kqrrkn", "kqqrkn", "kbnnkb", "kbbnkb", "krnnkb", "krbbkb", "kqnnkb", "kqbbkb", "kqrrkb", "kqqrkb",
-            "kbnnkr", "kbbnkr", "krnnkr", "krbbkr", "kqnnkr", "kqbbkr", "kqrrkr", "kqqrkr", "kbnnkq", "kbbnkq",
-            "krnnkq", "krbbkq", "kqnnkq", "kqbbkq", "kqrrkq", "kqqrkq", "krbnkn", "kqbnkn", "kqrnkn", "kqrbkn",
-            "krbnkb", "kqbnkb", "kqrnkb", "kqrbkb", "krbnkr", "kqbnkr", "kqrnkr", "kqrbkr", "krbnkq", "kqbnkq",
-            "kqrnkq", "kqrbkq", "kpppkp", "knppkp", "kbppkp", "kbnpkp", "kbnnkp", "kbbnkp", "krppkp", "krnnkp",
-            "krbnkp", "krbbkp", "krrpkp", "krrrkp", "kqppkp", "kqnnkp", "kqbnkp", "kqbbkp", "kqrpkp", "kqrnkp",
-            "kqrbkp", "kqrrkp", "kqqpkp", "kqqrkp", "kqqqkp", "kbnpkn", "kqrpkn", "kbnpkb", "kqrpkb", "kbnpkr",
-            "kqrpkr", "kbnpkq", "kqrpkq"};
-        const char* black[] = {"kppkr",  "kppkq",  "kbbkbn", "krrkbn", "kqqkbn", "kqqkqr", "kbnkbn",
-                               "kqrkqr", "krnkbn", "krbkbn", "kqnkbn", "kqbkbn", "kqrkbn", "kppkpp",
-                               "krpkbn", "krnkrp", "krbkrp", "krrkrp", "kqpkbn", "kqnkrp", "kqnkqp",
-                               "kqbkrp", "kqbkqp", "kqrkrp", "kqrkqp", "kqqkrp", "kqqkqp", "kpppkr",
-                               "kpppkq"};
+            "krk",    "kqk",    "krkp",   "kqkp",   "kbnk",   "krpk",   "krrk",   "kqpk",   "kqrk",   "kqqk",
+            "kppkp",  "kbnkp",  "kbnkn",  "kbnkb",  "kbnkr",  "kbnkq",  "krpkp",  "krrkp",  "kqpkp",  "kqrkp",
+            "kqrkn",  "kqrkb",  "kqrkr",  "kqrkq",  "kqqkp",  "kbnpk",  "kbnnk",  "kbbnk",  "krppk",  "krnnk",
+            "krbnk",  "krbbk",  "krrpk",  "krrrk",  "kqppk",  "kqnnk",  "kqbnk",  "kqbbk",  "kqrpk",  "kqrnk",
+            "kqrbk",  "kqrrk",  "kqqpk",  "kqqrk",  "kqqqk",  "kbnknn", "kqrknn", "kqrkbb", "kqrkrr", "kbnkbn",
+            "kqrkqr", "kqrkbn", "kqrkrn", "kqrkrb", "kqrkqn", "kqrkqb", "kppkpp", "kbnkpp", "kbnknp", "kbnkbp",
+            "krpkpp", "krrkpp", "kqpkpp", "kqrkpp", "kqrknp", "kqrkbp", "kqrkrp", "kqrkqp", "kqqkpp", "kbnnkn",
+            "kbbnkn", "krnnkn", "krbbkn", "kqnnkn", "kqbbkn", "kqrrkn", "kqqrkn", "kbnnkb", "kbbnkb", "krnnkb",
+            "krbbkb", "kqnnkb", "kqbbkb", "kqrrkb", "kqqrkb", "kbnnkr", "kbbnkr", "krnnkr", "krbbkr", "kqnnkr",
+            "kqbbkr", "kqrrkr", "kqqrkr", "kbnnkq", "kbbnkq", "krnnkq", "krbbkq", "kqnnkq", "kqbbkq", "kqrrkq",
+            "kqqrkq", "krbnkn", "kqbnkn", "kqrnkn", "kqrbkn", "krbnkb", "kqbnkb", "kqrnkb", "kqrbkb", "krbnkr",
+            "kqbnkr", "kqrnkr", "kqrbkr", "krbnkq", "kqbnkq", "kqrnkq", "kqrbkq", "kpppkp", "knppkp", "kbppkp",
+            "kbnpkp", "kbnnkp", "kbbnkp", "krppkp", "krnnkp", "krbnkp", "krbbkp", "krrpkp", "krrrkp", "kqppkp",
+            "kqnnkp", "kqbnkp", "kqbbkp", "kqrpkp", "kqrnkp", "kqrbkp", "kqrrkp", "kqqpkp", "kqqrkp", "kqqqkp",
+            "kbnpkn", "kqrpkn", "kbnpkb", "kqrpkb", "kbnpkr", "kqrpkr", "kbnpkq", "kqrpkq"};
+        const char* black[] = {"kppkr",  "kppkq",  "kbbkbn", "krrkbn", "kqqkbn", "kqqkqr", "kbnkbn", "kqrkqr",
+                               "krnkbn", "krbkbn", "kqnkbn", "kqbkbn", "kqrkbn", "kppkpp", "krpkbn", "krnkrp",
+                               "krbkrp", "krrkrp", "kqpkbn", "kqnkrp", "kqnkqp", "kqbkrp", "kqbkqp", "kqrkrp",
+                               "kqrkqp", "kqqkrp", "kqqkqp", "kpppkr", "kpppkq"};
         for (const char* w : white) s.insert({w, 0});
         for (const char* b : black) s.insert({b, 1});
         return s;
@@ -409,13 +409,20 @@ TEST_F(TablebaseIndexTest, RegistryRecordsKnownRows)
         std::int64_t white, black;
     };
     const Row rows[] = {
-        {"kpk", 81664, 84012},          {"knk", 26282, 28644},
-        {"kbk", 27243, 28644},          {"krk", 27030, 28644},
-        {"kqk", 25629, 28644},          {"kpkp", 3863492, 3863492},
-        {"knkn", 1603202, 1603202},     {"kppkp", 84219361, 89391280},
-        {"knnknn", 1301488080, 1301488080}, {"krnkbn", 5446215660, 5489194800},
-        {"kqpkqp", 12651597608, 12651597608}, {"kqqpkq", 7297961576, 8514011520},
-        {"kbnpkr", 16186823401, 17957825280}, {"kqrkbb", 2656134570, 2796192900},
+        {"kpk", 81664, 84012},
+        {"knk", 26282, 28644},
+        {"kbk", 27243, 28644},
+        {"krk", 27030, 28644},
+        {"kqk", 25629, 28644},
+        {"kpkp", 3863492, 3863492},
+        {"knkn", 1603202, 1603202},
+        {"kppkp", 84219361, 89391280},
+        {"knnknn", 1301488080, 1301488080},
+        {"krnkbn", 5446215660, 5489194800},
+        {"kqpkqp", 12651597608, 12651597608},
+        {"kqqpkq", 7297961576, 8514011520},
+        {"kbnpkr", 16186823401, 17957825280},
+        {"kqrkbb", 2656134570, 2796192900},
         {"kbpkbp", 13442882944, 13442882944},
     };
     for (const Row& r : rows) {
@@ -597,7 +604,8 @@ TEST_F(TablebaseIndexTest, SymmetricTablesServeBothSidesFromOneNumbering)
             TablePosition p = kingsOnly(int(random() % 64), int(random() % 64));
             for (int c = 0; c < 2; ++c)
                 for (int k = 1; k <= 5; ++k)
-                    for (int j = 0; j < m.count[c][k]; ++j) p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
+                    for (int j = 0; j < m.count[c][k]; ++j)
+                        p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
             if (!tbtest::isLegal(p, m, BLACK)) continue;
             // The colour-swapped position with White to move (ranks mirrored for pawns).
             TablePosition swapped = p;
@@ -621,7 +629,8 @@ TablePosition randomPlacement(const Material& m, std::mt19937& random)
         p = kingsOnly(int(random() % 64), int(random() % 64));
         for (int c = 0; c < 2; ++c)
             for (int k = 1; k <= 5; ++k)
-                for (int j = 0; j < m.count[c][k]; ++j) p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
+                for (int j = 0; j < m.count[c][k]; ++j)
+                    p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
         return p;
     }
 }
@@ -676,7 +685,9 @@ TEST_F(TablebaseIndexTest, SymmetricImagesShareTheirNumber)
             }
             // Both kings on one long diagonal: the diagonal reflection may differ.
             const int k1 = p.king[side], k2 = p.king[1 - side];
-            const auto onDiagonal = [](int a, int b, int mask) { return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3); };
+            const auto onDiagonal = [](int a, int b, int mask) {
+                return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3);
+            };
             const bool kingsOnDiagonal = onDiagonal(k1, k2, 0) || onDiagonal(k1, k2, 7);
             for (int symmetry = 1; symmetry < 8; ++symmetry) {
                 if (kingsOnDiagonal && symmetry >= 4) continue;

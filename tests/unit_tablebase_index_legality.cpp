@@ -116,8 +116,7 @@ SideSurvey startSurvey(int id, int side)
 
 // Visits every legal position (with and without an en-passant right) of a
 // placement: records its number and canonical key through record.
-template <typename Record>
-void visitLegal(SideSurvey& s, const TablePosition& p, Bitboard occupied, Record& record)
+template <typename Record> void visitLegal(SideSurvey& s, const TablePosition& p, Bitboard occupied, Record& record)
 {
     const Material& m = s.material;
     const int mover = s.side;
@@ -177,10 +176,7 @@ std::vector<int> idsBetween(int first, int last)
     return ids;
 }
 
-std::string tableName(const ::testing::TestParamInfo<int>& info)
-{
-    return tablebaseDescriptors[info.param].signature;
-}
+std::string tableName(const ::testing::TestParamInfo<int>& info) { return tablebaseDescriptors[info.param].signature; }
 
 class SmallTableLegality : public ::testing::TestWithParam<int> {
 protected:
@@ -288,7 +284,9 @@ TEST_P(FiveMenLegality, SampledPositionsStayBelowTheEntryCountWithoutFalseSharin
         const Material& m = s.material;
         const std::vector<Man> men = menOf(m);
         std::vector<std::pair<UINT64, std::uint64_t>> seen;
-        auto record = [&](UINT64 index, const TablePosition& p) { seen.push_back({index, tbtest::canonicalKey(p, m)}); };
+        auto record = [&](UINT64 index, const TablePosition& p) {
+            seen.push_back({index, tbtest::canonicalKey(p, m)});
+        };
         auto visit = [&](const TablePosition& p, Bitboard occupied) { visitLegal(s, p, occupied, record); };
 
         // Mover's king first: the last pairs of the board, plain and rank-flipped,

@@ -181,8 +181,7 @@ TEST_F(TablebaseReader, NamesAreTriedInTheirOrder)
         }
         ASSERT_EQ(load(dir.path), 0) << name;
         EXPECT_EQ(pathOf(5, 0), base + name);
-        EXPECT_EQ(tablebaseDescriptors[5].compressedTable[0][0] != nullptr, std::strcmp(name, "kqk.nbw") != 0)
-            << name;
+        EXPECT_EQ(tablebaseDescriptors[5].compressedTable[0][0] != nullptr, std::strcmp(name, "kqk.nbw") != 0) << name;
     }
     // The form without "_" is never tried for six men, the others are.
     ASSERT_TRUE(writeSparseFile(dir / "knnknnnbw.emd", 0));
@@ -291,7 +290,7 @@ TEST_F(TablebaseReader, CacheHitsAndEvictions)
     ASSERT_TRUE(tbfile::overwriteByte(file, 0, 99));
     EXPECT_EQ(readCachedByte(id, 1, 0, 0), 1);  // a hit does not touch the file
     for (unsigned block = 1; block < slots; ++block) EXPECT_EQ(readCachedByte(id, 1, block, 0), int(block % 120 + 1));
-    EXPECT_EQ(readCachedByte(id, 1, 0, 0), 1);  // block 0 becomes the newest
+    EXPECT_EQ(readCachedByte(id, 1, 0, 0), 1);                         // block 0 becomes the newest
     EXPECT_EQ(readCachedByte(id, 1, slots, 0), int(slots % 120 + 1));  // evicts block 1, the oldest
     ASSERT_TRUE(tbfile::overwriteByte(file, 8192, 77));
     ASSERT_TRUE(tbfile::overwriteByte(file, 2 * 8192, 55));
@@ -348,7 +347,7 @@ TEST_F(TablebaseReader, SplitTablesReadTheirExtents)
     EXPECT_EQ(registerTablebases(dir.path.c_str()), 6);
     ASSERT_EQ(setTablebaseCache(4), 0);
     EXPECT_EQ(readCachedByte(id, 0, 0, 0), 3);
-    EXPECT_EQ(readCachedByte(id, 0, 262144, 0), 4);  // extent 1, its offset 0
+    EXPECT_EQ(readCachedByte(id, 0, 262144, 0), 4);                                       // extent 1, its offset 0
     EXPECT_EQ(readTableValue(id, 0, UINT64(2) * UINT64(TWO_GIB) + 5), TB_VALUE_UNKNOWN);  // extent 2 is missing
     EXPECT_TRUE(hasTableSide(id, 0));
 }
@@ -362,12 +361,12 @@ TEST_F(TablebaseReader, TwoByteValuesOutsideAnyDistanceAreUnknown)
         int stored;
         int read;
     } cases[] = {
-        {32766, 32766},          // mate in 1
+        {32766, 32766},              // mate in 1
         {32767 - 262, 32767 - 262},  // mate in 262
         {32767 - 501, TB_VALUE_UNKNOWN},
         {100, TB_VALUE_UNKNOWN},
         {0, 0},
-        {-32766, -32766},        // mated now
+        {-32766, -32766},  // mated now
         {-32766 + 300, -32766 + 300},
         {-32766 + 501, TB_VALUE_UNKNOWN},
         {-32767, TB_VALUE_UNKNOWN},
@@ -395,7 +394,7 @@ TEST_F(TablebaseReader, ByteCodesBecomeScores)
     struct Case {
         int byte;
         int score;
-    } cases[] = {{126, 29999}, {-126, -30000}, {-1, -29750}, {-128, 29747}, {127, TB_NO_SCORE},
+    } cases[] = {{126, 29999}, {-126, -30000}, {-1, -29750},   {-128, 29747}, {127, TB_NO_SCORE},
                  {0, 0},       {1, 29749},     {-127, -29748}, {60, 29867}};
     for (const Case& c : cases) {
         ASSERT_EQ(scoreOfByte(c.byte), c.score) << c.byte;
@@ -475,7 +474,11 @@ TEST_F(TablebaseReader, UnsafePositionsGetNoScore)
         {"pawn on the first rank", makePosition({{WHITE_KING, E1}, {WHITE_PAWN, A1}, {BLACK_KING, E8}}, WHITE),
          TB_NO_SCORE},
         {"four rooks",
-         makePosition({{WHITE_KING, E1}, {WHITE_ROOK, A2}, {WHITE_ROOK, B2}, {WHITE_ROOK, C2}, {WHITE_ROOK, D2},
+         makePosition({{WHITE_KING, E1},
+                       {WHITE_ROOK, A2},
+                       {WHITE_ROOK, B2},
+                       {WHITE_ROOK, C2},
+                       {WHITE_ROOK, D2},
                        {BLACK_KING, E8}},
                       WHITE),
          TB_NO_SCORE},

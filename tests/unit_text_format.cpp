@@ -41,7 +41,7 @@ TEST_F(TextFormat, BoardDiagrams)
     char text[BOARD_TEXT_SIZE];
     formatBoard(&empty, text, sizeof text);
     EXPECT_EQ(std::string(text), "********\n********\n********\n********\n********\n********\n********\n********\n"
-                                     "White to move");
+                                 "White to move");
     // A small buffer is never overrun.
     char small[10];
     formatBoard(&empty, small, sizeof small);
@@ -54,10 +54,8 @@ TEST_F(TextFormat, DashedMoves)
         Move move;
         const char* text;
     } cases[] = {
-        {composeMove(E2, E4, 0), "e2-e4"},
-        {composeMove(E7, E8, QUEEN), "e7-e8=Q"},
-        {composeMove(A2, A1, KNIGHT), "a2-a1=N"},
-        {composeScoredMove(H7, G8, ROOK, -5), "h7-g8=R"},
+        {composeMove(E2, E4, 0), "e2-e4"},        {composeMove(E7, E8, QUEEN), "e7-e8=Q"},
+        {composeMove(A2, A1, KNIGHT), "a2-a1=N"}, {composeScoredMove(H7, G8, ROOK, -5), "h7-g8=R"},
         {composeMove(E1, G1, 0), "e1-g1"},
     };
     for (const auto& c : cases) {
@@ -73,9 +71,8 @@ TEST_F(TextFormat, ScoresInPawnsAndMates)
         int score;
         const char* text;
     } cases[] = {
-        {123, "1.23"},       {-5, "-0.05"},      {0, "0.00"},          {29500, "295.00"},
-        {-29500, "-295.00"}, {29501, "#250"},    {-29501, "-#249"},    {29999, "#1"},
-        {30000 - 3, "#2"},   {2 - 30000, "-#1"}, {4 - 30000, "-#2"},
+        {123, "1.23"},     {-5, "-0.05"}, {0, "0.00"},       {29500, "295.00"},  {-29500, "-295.00"}, {29501, "#250"},
+        {-29501, "-#249"}, {29999, "#1"}, {30000 - 3, "#2"}, {2 - 30000, "-#1"}, {4 - 30000, "-#2"},
     };
     for (const auto& c : cases) {
         char text[SCORE_TEXT_SIZE];
@@ -116,4 +113,4 @@ TEST_F(TextFormat, ClockTimesAndThousands)
     EXPECT_STREQ(small, "1,2");
 }
 
-} // namespace
+}  // namespace

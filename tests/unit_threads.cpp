@@ -130,7 +130,7 @@ TEST(SearchThreads, HardLimitInsideTheFirstIterationStillGivesAMove)
     search_test::initializeOnce();
     SearchSetup setup;
     ASSERT_TRUE(setup.load(threadPositions[1]));
-    setup.master->maximumTime = -1;  // the very first poll is past the limit
+    setup.master->maximumTime = -1;   // the very first poll is past the limit
     setup.master->nodeCount = 65535;  // and the first node polls
     setNumberOfThreads(1);
     startSearchThreads(setup.request.get());

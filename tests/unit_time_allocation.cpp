@@ -8,7 +8,7 @@ namespace {
 
 struct TimeCase {
     const char* name;
-    ClockRecord clock;  // movesToGoTarget, increment, moveNumberMinus1, timeLeft
+    ClockRecord clock;                     // movesToGoTarget, increment, moveNumberMinus1, timeLeft
     std::int64_t target, maximum;          // the formulas
     std::int64_t searchTarget, searchMax;  // what the search record gets
 };

@@ -13,25 +13,25 @@ namespace {
 struct KeywordCase {
     const char* text;
     const char* keyword;
-    int expectedOffset; // -1: not found
+    int expectedOffset;  // -1: not found
 };
 
 TEST(TextTools, FindKeywordMatchesWholeWordsOnly)
 {
     const KeywordCase cases[] = {
         {"go wtime 1000", "go", 0},
-        {"go wtime 1000", "time", -1},   // part of wtime
+        {"go wtime 1000", "time", -1},  // part of wtime
         {"go wtime 1000", "wtime", 3},
-        {"go wtime 1000", "1000", 9},    // at the end of the text
-        {"xgo go", "go", 4},             // skips the embedded occurrence
+        {"go wtime 1000", "1000", 9},  // at the end of the text
+        {"xgo go", "go", 4},           // skips the embedded occurrence
         {"goXgo", "go", -1},
         {"gogo", "go", -1},
-        {"go\tdepth\n", "depth", 3},     // tabs and newlines are white space
+        {"go\tdepth\n", "depth", 3},  // tabs and newlines are white space
         {"", "go", -1},
         {"g", "go", -1},
         {"setoption name Hash value 32", "value", 20},
-        {"setoption name Value Pawn", "value", -1}, // case-sensitive
-        {"a \xe9go go", "go", 6},        // a high byte before the word is not white space
+        {"setoption name Value Pawn", "value", -1},  // case-sensitive
+        {"a \xe9go go", "go", 6},                    // a high byte before the word is not white space
         {"\xa0go", "go", -1},
     };
     for (const KeywordCase& c : cases) {
@@ -50,7 +50,7 @@ TEST(TextTools, TrimWhitespace)
         {"x", "x"},
         {"\t\r\n x \v\f", "x"},
         {"no-trim", "no-trim"},
-        {"\xe9\xa0", "\xe9\xa0"}, // high bytes are not white space
+        {"\xe9\xa0", "\xe9\xa0"},  // high bytes are not white space
     };
     for (const auto& [input, expected] : cases) {
         std::string buffer(input);
@@ -98,7 +98,7 @@ TEST(TextTools, WrapText)
         {"abcdefgh ij", 3, "abcdefgh\nij"},
         {"", 3, ""},
         {"a b", 0, "a\nb"},
-        {"a b", -5, "a\nb"}, // a negative width must not read before the text
+        {"a b", -5, "a\nb"},  // a negative width must not read before the text
     };
     for (const auto& c : cases) {
         std::string buffer(c.text);
@@ -165,7 +165,7 @@ TEST(GrowString, FromRange)
     free(g.start);
 
     const char* previous = "xPascal";
-    initGrowStringFromRange(&g, previous + 1, previous); // last before first: empty
+    initGrowStringFromRange(&g, previous + 1, previous);  // last before first: empty
     EXPECT_STREQ(g.start, "");
     EXPECT_EQ(g.capacity, 1u);
     free(g.start);
@@ -196,7 +196,7 @@ TEST(GrowString, LongFormattedTextIsAppendedWhole)
     EXPECT_EQ(std::string(g.start), expected);
     EXPECT_EQ(static_cast<size_t>(g.end - g.start), expected.size());
     EXPECT_GT(g.capacity, expected.size());
-    appendFormatToGrowString(&g, "%s", ""); // an empty result changes nothing
+    appendFormatToGrowString(&g, "%s", "");  // an empty result changes nothing
     EXPECT_EQ(static_cast<size_t>(g.end - g.start), expected.size());
     free(g.start);
 }
@@ -223,7 +223,7 @@ TEST(TimeTools, CpuClockCountsProcessorTimeNotSleep)
     EXPECT_GE(start, 0);
     timespec pause{0, 50 * 1000 * 1000};
     nanosleep(&pause, nullptr);
-    EXPECT_LT(getCpuMillis() - start, 40); // sleeping uses no processor time
+    EXPECT_LT(getCpuMillis() - start, 40);  // sleeping uses no processor time
 
     // Busy for 80 ms of wall time: the one busy thread counts about as much
     // processor time, never more than the wall time (a loaded machine may
@@ -242,4 +242,4 @@ TEST(TimeTools, CpuClockCountsProcessorTimeNotSleep)
     EXPECT_LE(busy, wall + 15);
 }
 
-} // namespace
+}  // namespace

@@ -116,9 +116,14 @@ TEST_F(TranspositionTableTest, TornEntryReadsAsMiss)
 
 TEST(TranspositionTableScores, MateScoresCountFromTheNode)
 {
-    struct Case { int score, ply, stored; } cases[] = {
-        {30000 - 50, 10, 30000 - 40}, {-(30000 - 50), 10, -(30000 - 40)}, {29899, 10, 29899},
-        {-29899, 10, -29899}, {0, 30, 0}, {MATE_BOUND, 3, MATE_BOUND + 3}};
+    struct Case {
+        int score, ply, stored;
+    } cases[] = {{30000 - 50, 10, 30000 - 40},
+                 {-(30000 - 50), 10, -(30000 - 40)},
+                 {29899, 10, 29899},
+                 {-29899, 10, -29899},
+                 {0, 30, 0},
+                 {MATE_BOUND, 3, MATE_BOUND + 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(scoreToTable(c.score, c.ply), c.stored) << c.score;
         EXPECT_EQ(scoreFromTable(c.stored, c.ply), c.score) << c.score;
@@ -128,8 +133,10 @@ TEST(TranspositionTableScores, MateScoresCountFromTheNode)
 
 TEST(TranspositionTableSize, HashOptionSizesInSixtyFourBits)
 {
-    struct Case { UINT64 megabytes; unsigned bits; } cases[] = {
-        {8, 19}, {9, 19}, {15, 19}, {16, 20}, {100, 22}, {4096, 28}, {8192, 29}, {UINT64(1) << 40, 56}};
+    struct Case {
+        UINT64 megabytes;
+        unsigned bits;
+    } cases[] = {{8, 19}, {9, 19}, {15, 19}, {16, 20}, {100, 22}, {4096, 28}, {8192, 29}, {UINT64(1) << 40, 56}};
     for (const Case& c : cases) {
         unsigned bits = hashSizeBits(c.megabytes);
         if (bits > MAX_HASH_SIZE_BITS) bits = MAX_HASH_SIZE_BITS;

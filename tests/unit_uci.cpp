@@ -31,8 +31,8 @@ TEST_F(UciText, ScoreTexts)
         int score;
         const char* text;
     } cases[] = {
-        {0, "cp 0"},           {-35, "cp -35"},        {29500, "cp 29500"},     {-29500, "cp -29500"},
-        {29501, "mate 250"},   {29999, "mate 1"},      {30000 - 3, "mate 2"},   {2 - 30000, "mate -1"},
+        {0, "cp 0"},           {-35, "cp -35"},        {29500, "cp 29500"},    {-29500, "cp -29500"},
+        {29501, "mate 250"},   {29999, "mate 1"},      {30000 - 3, "mate 2"},  {2 - 30000, "mate -1"},
         {-29501, "mate -249"}, {4 - 30000, "mate -2"}, {6 - 30000, "mate -3"},
     };
     for (const auto& c : cases) {
@@ -48,9 +48,9 @@ TEST_F(UciText, MoveAndSquareTexts)
         Move move;
         const char* text;
     } cases[] = {
-        {composeMove(E2, E4, 0), "e2e4"},        {composeMove(E1, G1, 0), "e1g1"},
-        {composeMove(E7, E8, QUEEN), "e7e8q"},   {composeMove(B2, A1, KNIGHT), "b2a1n"},
-        {composeMove(H7, H8, ROOK), "h7h8r"},    {composeMove(C7, B8, BISHOP), "c7b8b"},
+        {composeMove(E2, E4, 0), "e2e4"},           {composeMove(E1, G1, 0), "e1g1"},
+        {composeMove(E7, E8, QUEEN), "e7e8q"},      {composeMove(B2, A1, KNIGHT), "b2a1n"},
+        {composeMove(H7, H8, ROOK), "h7h8r"},       {composeMove(C7, B8, BISHOP), "c7b8b"},
         {composeScoredMove(A1, H8, 0, -7), "a1h8"},
     };
     for (const auto& c : cases) {
@@ -292,4 +292,4 @@ TEST_F(UciText, PvTextShowsEightMoves)
     free(text);
 }
 
-} // namespace
+}  // namespace

@@ -93,13 +93,13 @@ TEST_F(UciProtocol, GoPlansWithTheClockOfTheSideToMove)
         // White: 60 s + 1 s: 4000 and 16000, 95 % of each.
         {"position startpos", "go wtime 60000 btime 30000 winc 1000 binc 2000", WHITE, 60000, 1000, 0, 3800, 15200},
         // Black: 30 s + 2 s: 2000 + 1500 = 3500; min(29750, 9500) = 9500.
-        {"position startpos moves e2e4", "go wtime 60000 btime 30000 winc 1000 binc 2000", BLACK, 30000, 2000, 0,
-         3325, 9025},
+        {"position startpos moves e2e4", "go wtime 60000 btime 30000 winc 1000 binc 2000", BLACK, 30000, 2000, 0, 3325,
+         9025},
         // movestogo at move 1: 5 moves left, 60000 / 5 and 5 x 60000 / 10.
         {"position startpos", "go wtime 60000 btime 30000 movestogo 5", WHITE, 60000, 0, 5, 11400, 28500},
         // At move 21 the control lies at move 25 (20 + 5): still 5 moves left.
-        {"position fen 4k3/8/8/8/8/8/8/4K2R w - - 0 21", "go wtime 60000 btime 30000 movestogo 5", WHITE, 60000, 0,
-         25, 11400, 28500},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w - - 0 21", "go wtime 60000 btime 30000 movestogo 5", WHITE, 60000, 0, 25,
+         11400, 28500},
         // Missing clocks count as one second each.
         {"position startpos moves e2e4", "go wtime 60000", BLACK, 1000, 0, 0, 31, 95},
         // The plan whose maximum fits the clock keeps its target.

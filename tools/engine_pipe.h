@@ -23,8 +23,8 @@ struct EnginePipe {
     pid_t pid = -1;
     int toEngine = -1;
     int fromEngine = -1;
-    std::string pending;     // bytes read but not yet returned as lines
-    std::string directory;   // the engine's working directory (its log goes there)
+    std::string pending;    // bytes read but not yet returned as lines
+    std::string directory;  // the engine's working directory (its log goes there)
     bool ownDirectory = false;
 };
 
@@ -163,10 +163,7 @@ inline bool sendRaw(EnginePipe& engine, const std::string& bytes)
     return true;
 }
 
-inline bool sendLine(EnginePipe& engine, const std::string& line)
-{
-    return sendRaw(engine, line + "\n");
-}
+inline bool sendLine(EnginePipe& engine, const std::string& line) { return sendRaw(engine, line + "\n"); }
 
 // The next line (without its line feed) within timeoutMillis; false on
 // timeout or at the end of the engine's output.
@@ -199,8 +196,8 @@ inline bool readEngineLine(EnginePipe& engine, std::string& line, int timeoutMil
 
 // Reads lines until one starts with prefix; every line read is appended to
 // seen when given. False on timeout or end of output.
-inline bool waitForPrefix(EnginePipe& engine, const std::string& prefix, int timeoutMillis, std::string* found = nullptr,
-                          std::vector<std::string>* seen = nullptr)
+inline bool waitForPrefix(EnginePipe& engine, const std::string& prefix, int timeoutMillis,
+                          std::string* found = nullptr, std::vector<std::string>* seen = nullptr)
 {
     const long long deadline = enginePipeNow() + timeoutMillis;
     std::string line;

@@ -27,7 +27,7 @@ UINT64 rayAttacks(int square, UINT64 occupied, bool rook)
 {
     static const int rookSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     static const int bishopSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    const int (*steps)[2] = rook ? rookSteps : bishopSteps;
+    const int(*steps)[2] = rook ? rookSteps : bishopSteps;
     UINT64 result = 0;
     for (int d = 0; d < 4; ++d) {
         int f = square & 7, r = square >> 3;
@@ -87,8 +87,8 @@ void printTable(const char* name, bool rook)
 {
     std::printf("constexpr UINT64 %s[64] = {\n", name);
     for (int s = 0; s < 64; ++s)
-        std::printf("%s0x%016llXULL,%s", s % 4 == 0 ? "    " : " ",
-                    static_cast<unsigned long long>(findMagic(s, rook)), s % 4 == 3 ? "\n" : "");
+        std::printf("%s0x%016llXULL,%s", s % 4 == 0 ? "    " : " ", static_cast<unsigned long long>(findMagic(s, rook)),
+                    s % 4 == 3 ? "\n" : "");
     std::printf("};\n");
 }
 

@@ -42,7 +42,7 @@ int entryValue(Square K, Square k, int P, int p)
     return isWin(v) ? 1 : isLoss(v) ? 2 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -27,22 +27,22 @@ namespace {
 
 // Balanced openings: FEN texts after a few plies of common lines.
 const char* const openings[] = {
-    "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",              // 1. e4 e5
-    "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",              // Sicilian
-    "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",              // French
-    "rnbqkbnr/pp1ppppp/2p5/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",              // Caro-Kann
-    "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2",              // 1. d4 d5
-    "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",              // 1. d4 Nf6
-    "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1",                // English
-    "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2",              // Reti
-    "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",         // Ruy Lopez
-    "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",             // Open Sicilian
-    "rnbqk2r/ppp1ppbp/3p1np1/8/2PPP3/2N5/PP3PPP/R1BQKBNR w KQkq - 0 5",          // King's Indian
-    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 2 4",          // Queen's Gambit Declined
-    "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR w KQkq - 2 3",          // Bishop's opening
-    "rnbqkbnr/ppp2ppp/4p3/3p4/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 3",             // French main
-    "rnbqkbnr/pp2pppp/2p5/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 0 3",             // Slav
-    "rnbqkbnr/pppppp1p/6p1/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2",              // Modern
+    "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",       // 1. e4 e5
+    "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",       // Sicilian
+    "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",       // French
+    "rnbqkbnr/pp1ppppp/2p5/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",       // Caro-Kann
+    "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2",       // 1. d4 d5
+    "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",       // 1. d4 Nf6
+    "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1",         // English
+    "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2",       // Reti
+    "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",  // Ruy Lopez
+    "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",      // Open Sicilian
+    "rnbqk2r/ppp1ppbp/3p1np1/8/2PPP3/2N5/PP3PPP/R1BQKBNR w KQkq - 0 5",   // King's Indian
+    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 2 4",   // Queen's Gambit Declined
+    "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR w KQkq - 2 3",   // Bishop's opening
+    "rnbqkbnr/ppp2ppp/4p3/3p4/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 3",      // French main
+    "rnbqkbnr/pp2pppp/2p5/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 0 3",      // Slav
+    "rnbqkbnr/pppppp1p/6p1/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2",       // Modern
 };
 constexpr int OPENING_COUNT = int(sizeof openings / sizeof openings[0]);
 constexpr int MAX_PLIES = 400;
@@ -191,9 +191,8 @@ GameOutcome playGame(const Settings& settings, int gameIndex)
 
 void usage()
 {
-    fprintf(stderr,
-            "usage: match [-n games] [-j parallel] [-t movetime_ms | -c base_ms+inc_ms]\n"
-            "             [-s name=value]... [-a name=value]... [-b name=value]... engineA engineB\n");
+    fprintf(stderr, "usage: match [-n games] [-j parallel] [-t movetime_ms | -c base_ms+inc_ms]\n"
+                    "             [-s name=value]... [-a name=value]... [-b name=value]... engineA engineB\n");
 }
 
 bool parseArguments(int argc, char** argv, Settings* settings)
@@ -230,7 +229,7 @@ bool parseArguments(int argc, char** argv, Settings* settings)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -260,9 +259,11 @@ int main(int argc, char** argv)
             else ++draws;
             printf("game %3d (opening %2d, A %s): %s by %s after %d plies%s%s   [W %d D %d L %d]\n", index + 1,
                    (index / 2) % OPENING_COUNT + 1, index % 2 == 0 ? "first" : "second",
-                   outcome.scoreA > 0.75 ? "A wins" : outcome.scoreA < 0.25 ? "B wins" : "draw",
-                   gameEndName(outcome.end), outcome.plies, outcome.note.empty() ? "" : ": ",
-                   outcome.note.c_str(), wins, draws, losses);
+                   outcome.scoreA > 0.75   ? "A wins"
+                   : outcome.scoreA < 0.25 ? "B wins"
+                                           : "draw",
+                   gameEndName(outcome.end), outcome.plies, outcome.note.empty() ? "" : ": ", outcome.note.c_str(),
+                   wins, draws, losses);
             fflush(stdout);
         }
     };
@@ -274,8 +275,7 @@ int main(int argc, char** argv)
     for (const GameOutcome& outcome : outcomes) malformed += outcome.malformedLines;
     const double fraction = points / settings.games;
     printf("\n%s vs %s: %d games, W %d D %d L %d, score %.1f / %d = %.1f%%", settings.engine[0].c_str(),
-           settings.engine[1].c_str(), settings.games, wins, draws, losses, points, settings.games,
-           100.0 * fraction);
+           settings.engine[1].c_str(), settings.games, wins, draws, losses, points, settings.games, 100.0 * fraction);
     if (fraction > 0 && fraction < 1) {
         printf(", Elo difference %+.0f", -400.0 * std::log10(1.0 / fraction - 1.0));
     }

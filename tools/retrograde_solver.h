@@ -31,8 +31,8 @@ namespace retrograde {
 
 constexpr int VALUE_MATED = -127;
 constexpr std::int8_t VALUE_DRAW = 0;
-constexpr std::int8_t VALUE_ILLEGAL = 127;   // no win takes 0 plies
-constexpr std::int8_t VALUE_UNSOLVED = -128; // also "no move of this kind"
+constexpr std::int8_t VALUE_ILLEGAL = 127;    // no win takes 0 plies
+constexpr std::int8_t VALUE_UNSOLVED = -128;  // also "no move of this kind"
 constexpr int MAX_PLIES = 126;
 
 constexpr int plies(int value) { return 127 - (value < 0 ? -value : value); }
@@ -101,7 +101,8 @@ inline Bitboard occupancy(const State& s)
 inline bool attacked(const State& s, Square target, int byColor, Bitboard occ)
 {
     for (int i = 0; i < s.count; ++i)
-        if ((s.code[i] & 1) == byColor && (getPieceAttacks(s.square[i], s.code[i], occ) & squareBit[target])) return true;
+        if ((s.code[i] & 1) == byColor && (getPieceAttacks(s.square[i], s.code[i], occ) & squareBit[target]))
+            return true;
     return false;
 }
 
@@ -318,15 +319,11 @@ inline const Table& solve(const Material& material)
             }
         });
         if (moves == 0) {
-            if (attacked(s, s.square[s.stm], 1 - s.stm, occupancy(s)))
-                queue(index, VALUE_MATED);
-            else
-                value[index] = VALUE_DRAW;
+            if (attacked(s, s.square[s.stm], 1 - s.stm, occupancy(s))) queue(index, VALUE_MATED);
+            else value[index] = VALUE_DRAW;
         } else if (inTable == 0) {
-            if (best == VALUE_DRAW)
-                value[index] = VALUE_DRAW;
-            else
-                queue(index, best);
+            if (best == VALUE_DRAW) value[index] = VALUE_DRAW;
+            else queue(index, best);
         } else {
             counter[index] = std::uint8_t(inTable);
             bestKnown[index] = std::int8_t(best);
@@ -384,10 +381,8 @@ inline const Table& solve(const Material& material)
                     }
                     bestKnown[p] = std::int8_t(std::max<int>(bestKnown[p], moveValue));
                     if (--counter[p] == 0) {
-                        if (bestKnown[p] == VALUE_DRAW)
-                            value[p] = VALUE_DRAW;
-                        else if (isLoss(bestKnown[p]))
-                            queue(p, bestKnown[p]);
+                        if (bestKnown[p] == VALUE_DRAW) value[p] = VALUE_DRAW;
+                        else if (isLoss(bestKnown[p])) queue(p, bestKnown[p]);
                         // a win is queued already
                     }
                 }
@@ -413,6 +408,6 @@ inline const Table& solve(const Material& material)
     return result;
 }
 
-} // namespace retrograde
+}  // namespace retrograde
 
 #endif

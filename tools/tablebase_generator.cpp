@@ -53,8 +53,8 @@ bool materialOfSignature(const char* signature, Material* material)
         static constexpr int types[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
         material->piece[material->count++] = types[found - letters] + color;
     }
-    return color == BLACK && !(material->count == 2 && material->piece[0] == WHITE_PAWN &&
-                               material->piece[1] == BLACK_PAWN);
+    return color == BLACK &&
+           !(material->count == 2 && material->piece[0] == WHITE_PAWN && material->piece[1] == BLACK_PAWN);
 }
 
 int slotBase(int code)
@@ -72,8 +72,8 @@ int slotBase(int code)
 struct SideSummary {
     std::int64_t entries = 0;
     std::int64_t positions = 0;
-    int longestWin = 0;   // moves
-    int longestLoss = -1; // moves; -1: no loss
+    int longestWin = 0;    // moves
+    int longestLoss = -1;  // moves; -1: no loss
 };
 
 // Fills one side's file image; false (with a message) when the index
@@ -133,7 +133,7 @@ bool writeFile(const std::string& name, const std::vector<std::int8_t>& image)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -110,10 +110,7 @@ inline std::string positionCommand(const std::string& startFen, const std::vecto
 }
 
 // "position ..." for the game so far.
-inline std::string positionCommand(const RefereeGame& game)
-{
-    return positionCommand(game.startFen, game.moves);
-}
+inline std::string positionCommand(const RefereeGame& game) { return positionCommand(game.startFen, game.moves); }
 
 inline bool hasInsufficientMaterial(const Position& position)
 {
@@ -227,8 +224,8 @@ inline std::string checkEngineLine(const std::string& line)
             ++i;
             continue;
         }
-        static const char* const numeric[] = {"depth", "seldepth", "time", "nodes", "multipv", "currmovenumber",
-                                              "hashfull", "nps", "tbhits", "sbhits", "cpuload"};
+        static const char* const numeric[] = {"depth",    "seldepth", "time",   "nodes",  "multipv", "currmovenumber",
+                                              "hashfull", "nps",      "tbhits", "sbhits", "cpuload"};
         bool known = false;
         for (const char* name : numeric) known = known || key == name;
         if (!known) return "unknown info field " + key;
