@@ -148,8 +148,8 @@ TEST_F(TranspositionTableTest, LookupDecodesTheSignedFieldsAndRereadsItsSlot)
 {
     TableProbe hit;
     EXPECT_FALSE(ttLookup(&table, 0x99, &hit));
-    // Depth byte 200 reads as -56; a mated score keeps its sign.
-    ttStore(&table, 0x99, -29995, 200, 0x0A1C, BOUND_LOWER);
+    // A negative depth (stored as byte 200) and a mated score keep their signs.
+    ttStore(&table, 0x99, -29995, -56, 0x0A1C, BOUND_LOWER);
     ASSERT_TRUE(ttLookup(&table, 0x99, &hit));
     EXPECT_EQ(hit.move, Move(0x0A1C));
     EXPECT_EQ(hit.score, -29995);

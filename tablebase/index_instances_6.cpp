@@ -1,0 +1,3 @@
+// The index functions of slice 6 of the registry rows.
+#define TABLEBASE_SLICE 6
+#include "tablebase/index_instances.h"
