@@ -295,6 +295,10 @@ struct TranspositionTable {
     std::atomic<std::uint8_t> generation;
 };
 
+// The small table (2^14 entries) a thread's record points at until a search
+// hands it the main one: set from FEN or reset. Defined in search/hash.cpp.
+extern TranspositionTable auxTranspositionTable;
+
 struct SearchThread;
 struct PawnHashTable;
 struct KingShelterCache;

@@ -4,7 +4,6 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "search/hash.h"
 
 int charToPiece[256];
 std::uint8_t pieceToFenChar[16];

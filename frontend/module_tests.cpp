@@ -154,6 +154,14 @@ int expectFen(const SearchThread* thread, const char* where, const char* expecte
     return expectText(where, fen, expected);
 }
 
+// Sets the thread up from a case's FEN; a refusal is reported and counted.
+int setUpOrReport(SearchThread* thread, const char* fen)
+{
+    if (setupFromFen(thread, fen) == 0) return 0;
+    printOut("### The FEN %s was refused.\n", fen);
+    return 1;
+}
+
 int startThread(SearchThread* thread) { return setupFromFen(thread, INITIAL_POSITION_FEN) == 0 ? 0 : 1; }
 
 int testCapturesAndPromotions()
@@ -231,12 +239,7 @@ int testPgnSetup()
 {
     static SearchThread thread;
     int failures = 0;
-    for (const char* fen : {sanCases[0].fen, sanCases[8].fen}) {
-        if (setupFromFen(&thread, fen) != 0) {
-            printOut("### The FEN %s was refused.\n", fen);
-            ++failures;
-        }
-    }
+    for (const char* fen : {sanCases[0].fen, sanCases[8].fen}) failures += setUpOrReport(&thread, fen);
     return failures;
 }
 
@@ -365,8 +368,7 @@ int testSanWriting(const SanCase* cases, int count)
     static SearchThread thread;
     int failures = 0;
     for (int i = 0; i < count; ++i) {
-        if (setupFromFen(&thread, cases[i].fen) != 0) {
-            printOut("### The FEN %s was refused.\n", cases[i].fen);
+        if (setUpOrReport(&thread, cases[i].fen) != 0) {
             ++failures;
             continue;
         }
@@ -406,8 +408,7 @@ int testPawnStructureFen(const PawnStructureCase* cases, int count)
     static SearchThread thread;
     int failures = 0;
     for (int i = 0; i < count; ++i) {
-        if (setupFromFen(&thread, cases[i].fen) != 0) {
-            printOut("### The FEN %s was refused.\n", cases[i].fen);
+        if (setUpOrReport(&thread, cases[i].fen) != 0) {
             ++failures;
             continue;
         }

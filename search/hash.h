@@ -12,7 +12,6 @@ constexpr int MAX_HASH_SIZE_BITS = 56;
 constexpr UINT64 EMPTY_HASH_DATA = 0x0000064080807530ULL;
 
 extern TranspositionTable mainTranspositionTable;
-extern TranspositionTable auxTranspositionTable;
 
 // Module start-up; called once by initializeProgram: the auxiliary table.
 void initializeHash();
