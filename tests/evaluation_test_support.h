@@ -16,12 +16,7 @@ namespace evaluation_test {
 
 inline void initializeForEvaluationTests()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeBoardForTests();
-    initializeFen();
-    initializeEvaluation();
+    initializeOnceForTests<initializeBoardForTests, initializeFen, initializeEvaluation>();
 }
 
 inline Position fromFen(const char* fen)
