@@ -162,6 +162,18 @@ int setUpOrReport(SearchThread* thread, const char* fen)
     return 1;
 }
 
+// Runs the check on every case's position, set up on one thread of its own;
+// the failures it reports added up, a refused FEN counting as one.
+template <class Case, class Check>
+int testEachPosition(const Case* cases, int count, Check check)
+{
+    static SearchThread thread;
+    int failures = 0;
+    for (int i = 0; i < count; ++i)
+        failures += setUpOrReport(&thread, cases[i].fen) != 0 ? 1 : check(&thread, cases[i]);
+    return failures;
+}
+
 int startThread(SearchThread* thread) { return setupFromFen(thread, INITIAL_POSITION_FEN) == 0 ? 0 : 1; }
 
 int testCapturesAndPromotions()
@@ -365,18 +377,11 @@ int testHash() { return 0; }
 
 int testSanWriting(const SanCase* cases, int count)
 {
-    static SearchThread thread;
-    int failures = 0;
-    for (int i = 0; i < count; ++i) {
-        if (setUpOrReport(&thread, cases[i].fen) != 0) {
-            ++failures;
-            continue;
-        }
+    return testEachPosition(cases, count, [](SearchThread* thread, const SanCase& c) {
         char san[SAN_TEXT_SIZE];
-        moveToSan(&thread, composeMove(cases[i].from, cases[i].to, cases[i].promotion), san);
-        failures += expectText("SAN", san, cases[i].san);
-    }
-    return failures;
+        moveToSan(thread, composeMove(c.from, c.to, c.promotion), san);
+        return expectText("SAN", san, c.san);
+    });
 }
 
 int testPgnRoundTrip(const char* gameText)
@@ -405,21 +410,12 @@ int testPgn() { return testPgnReadWrite() + testSanWriting(sanCases, int(std::si
 
 int testPawnStructureFen(const PawnStructureCase* cases, int count)
 {
-    static SearchThread thread;
-    int failures = 0;
-    for (int i = 0; i < count; ++i) {
-        if (setUpOrReport(&thread, cases[i].fen) != 0) {
-            ++failures;
-            continue;
-        }
+    return testEachPosition(cases, count, [](SearchThread* thread, const PawnStructureCase& c) {
         EvalInfo info{};
-        analysePawns(&thread.position, &info);
-        failures += expectNumber("White passed pawns", (long long)info.passedPawns[WHITE],
-                                 (long long)cases[i].passedWhite);
-        failures += expectNumber("Black passed pawns", (long long)info.passedPawns[BLACK],
-                                 (long long)cases[i].passedBlack);
-    }
-    return failures;
+        analysePawns(&thread->position, &info);
+        const int white = expectNumber("White passed pawns", (long long)info.passedPawns[WHITE], (long long)c.passedWhite);
+        return white + expectNumber("Black passed pawns", (long long)info.passedPawns[BLACK], (long long)c.passedBlack);
+    });
 }
 
 namespace {

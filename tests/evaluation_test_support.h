@@ -55,6 +55,13 @@ struct Caches {
         EvalInfo info;
         return evaluate(pos, &info);
     }
+    // What the evaluation of the position found, from these caches.
+    EvalInfo infoOf(const Position& pos)
+    {
+        EvalInfo info;
+        evaluate(pos, &info);
+        return info;
+    }
 };
 
 }  // namespace evaluation_test
