@@ -31,23 +31,14 @@ void markFailed(BookBuilder* builder, const char* fileName, const char* what)
     builder->failed = true;
 }
 
-bool readRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, std::uint8_t* bytes)
+// Reads or writes the bytes of one record at offset; a failure fails the build.
+bool transferRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, std::uint8_t* bytes,
+                    bool writing)
 {
     if (builder->failed) return false;
     if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
-        fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
-        markFailed(builder, name, "read");
-        return false;
-    }
-    return true;
-}
-
-bool writeRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, const std::uint8_t* bytes)
-{
-    if (builder->failed) return false;
-    if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
-        fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
-        markFailed(builder, name, "written");
+        (writing ? fwrite(bytes, BOOK_RECORD_SIZE, 1, file) : fread(bytes, BOOK_RECORD_SIZE, 1, file)) != 1) {
+        markFailed(builder, name, writing ? "written" : "read");
         return false;
     }
     return true;
@@ -59,7 +50,7 @@ bool readDecoded(BookBuilder* builder, FILE* file, const char* name, std::int32_
                  void (*decode)(const std::uint8_t*, Record*), Record* record)
 {
     std::uint8_t bytes[BOOK_RECORD_SIZE];
-    if (!readRecord(builder, file, name, offset, bytes)) return false;
+    if (!transferRecord(builder, file, name, offset, bytes, false)) return false;
     decode(bytes, record);
     return true;
 }
@@ -71,7 +62,7 @@ bool writeEncoded(BookBuilder* builder, FILE* file, const char* name, std::int32
 {
     std::uint8_t bytes[BOOK_RECORD_SIZE];
     encode(record, bytes);
-    return writeRecord(builder, file, name, offset, bytes);
+    return transferRecord(builder, file, name, offset, bytes, true);
 }
 
 // A new record's offset, or -1 (build failed) when the file already holds

@@ -128,6 +128,11 @@ int playTestMoves(SearchThread* thread, const TestMove* moves, int count, const 
 }
 
 // A takeback restores the position exactly.
+int playOneMove(SearchThread* thread, const TestMove& move, const char* where)
+{
+    return playTestMoves(thread, &move, 1, where);
+}
+
 int takeBack(SearchThread* thread, int count, const char* where)
 {
     int failures = 0;
@@ -221,11 +226,9 @@ int testMakeUnmake()
                                   {F6, E4, 0}, {E5, G6, 0}, {E4, G3, 0}, {F1, C4, 0}, {F8, C5, 0}};
     failures += playTestMoves(&thread, first, int(std::size(first)), "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove h2g3[] = {{H2, G3, 0}};
-    failures += playTestMoves(&thread, h2g3, 1, "Make and unmake");
+    failures += playOneMove(&thread, {H2, G3, 0}, "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove h7g6[] = {{H7, G6, 0}};
-    failures += playTestMoves(&thread, h7g6, 1, "Make and unmake");
+    failures += playOneMove(&thread, {H7, G6, 0}, "Make and unmake");
     failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1pp1/6p1/8/2B5/6n1/PPPP1PPP/RNBQK2R w KQkq -");
 
     if (startThread(&thread) != 0) return failures + 1;
@@ -234,14 +237,11 @@ int testMakeUnmake()
     failures += playTestMoves(&thread, second, int(std::size(second)), "Make and unmake");
     failures += takeBack(&thread, 3, "Make and unmake");
     failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1ppp/5n2/8/8/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
-    constexpr TestMove d2d3[] = {{D2, D3, 0}};
-    failures += playTestMoves(&thread, d2d3, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D2, D3, 0}, "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove d8e7[] = {{D8, E7, 0}};
-    failures += playTestMoves(&thread, d8e7, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D8, E7, 0}, "Make and unmake");
     failures += takeBack(&thread, 2, "Make and unmake");
-    constexpr TestMove d7d6[] = {{D7, D6, 0}};
-    failures += playTestMoves(&thread, d7d6, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D7, D6, 0}, "Make and unmake");
     return failures;
 }
 
