@@ -622,78 +622,76 @@ TEST_F(TablebaseIndexTest, SymmetricTablesServeBothSidesFromOneNumbering)
 // A random placement of the table's men (not necessarily legal).
 TablePosition randomPlacement(const Material& m, std::mt19937& random)
 {
-    TablePosition p;
-    for (;;) {
-        p = kingsOnly(int(random() % 64), int(random() % 64));
-        for (int c = 0; c < 2; ++c)
-            for (int k = 1; k <= 5; ++k)
-                for (int j = 0; j < m.count[c][k]; ++j)
-                    p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
-        return p;
+    TablePosition p = kingsOnly(int(random() % 64), int(random() % 64));
+    for (int c = 0; c < 2; ++c)
+        for (int k = 1; k <= 5; ++k)
+            for (int j = 0; j < m.count[c][k]; ++j) p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
+    return p;
+}
+
+// For every table, check(t, m, p, side, i) on the legal ones of a number of
+// random placements of its men, the side to move alternating.
+template <class Check>
+void forLegalRandomPlacements(unsigned seed, int placements, Check check)
+{
+    std::mt19937 random(seed);
+    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
+        const TablebaseDescriptor& t = tablebaseDescriptors[id];
+        const Material m = parseMaterial(t.signature);
+        for (int i = 0; i < placements; ++i) {
+            const TablePosition p = randomPlacement(m, random);
+            const int side = i & 1;
+            if (tbtest::isLegal(p, m, side)) check(t, m, p, side, i);
+        }
     }
 }
 
 TEST_F(TablebaseIndexTest, EveryFunctionReadsOnlyItsSlotsAndIgnoresGroupOrder)
 {
-    std::mt19937 random(3);
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        const TablebaseDescriptor& t = tablebaseDescriptors[id];
-        const Material m = parseMaterial(t.signature);
-        for (int i = 0; i < 40; ++i) {
-            TablePosition p = randomPlacement(m, random);
-            const int side = i & 1;
-            if (!tbtest::isLegal(p, m, side)) continue;
-            std::int32_t white[16], black[16], white2[16], black2[16];
-            tbtest::fillLists(p, m, white, black, 0);
-            tbtest::fillLists(p, m, white2, black2, 0x7FFFFF00 + i);
-            const UINT64 plain = t.indexFunction[side](white, black, TB_NO_EP, 0);
-            EXPECT_EQ(t.indexFunction[side](white2, black2, TB_NO_EP, 0), plain) << t.signature;
-            EXPECT_EQ(t.indexFunction[side](white, black, TB_NO_EP, 0), plain) << "deterministic";
-            EXPECT_LT(plain, UINT64(indexRange(t.signature, side))) << t.signature;
-            // Reverse every group of like men.
-            for (int c = 0; c < 2; ++c)
-                for (int k = 1; k <= 5; ++k) std::reverse(p.men[c][k], p.men[c][k] + m.count[c][k]);
-            EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
-            // Rotate groups of three.
-            for (int c = 0; c < 2; ++c)
-                for (int k = 1; k <= 5; ++k)
-                    if (m.count[c][k] == 3) std::rotate(p.men[c][k], p.men[c][k] + 1, p.men[c][k] + 3);
-            EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
-        }
-    }
+    forLegalRandomPlacements(3, 40, [](const TablebaseDescriptor& t, const Material& m, TablePosition p, int side, int i) {
+        std::int32_t white[16], black[16], white2[16], black2[16];
+        tbtest::fillLists(p, m, white, black, 0);
+        tbtest::fillLists(p, m, white2, black2, 0x7FFFFF00 + i);
+        const UINT64 plain = t.indexFunction[side](white, black, TB_NO_EP, 0);
+        EXPECT_EQ(t.indexFunction[side](white2, black2, TB_NO_EP, 0), plain) << t.signature;
+        EXPECT_EQ(t.indexFunction[side](white, black, TB_NO_EP, 0), plain) << "deterministic";
+        EXPECT_LT(plain, UINT64(indexRange(t.signature, side))) << t.signature;
+        // Reverse every group of like men.
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k <= 5; ++k) std::reverse(p.men[c][k], p.men[c][k] + m.count[c][k]);
+        EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
+        // Rotate groups of three.
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k <= 5; ++k)
+                if (m.count[c][k] == 3) std::rotate(p.men[c][k], p.men[c][k] + 1, p.men[c][k] + 3);
+        EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
+    });
 }
 
 TEST_F(TablebaseIndexTest, SymmetricImagesShareTheirNumber)
 {
-    std::mt19937 random(5);
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        const TablebaseDescriptor& t = tablebaseDescriptors[id];
-        const Material m = parseMaterial(t.signature);
-        for (int i = 0; i < 30; ++i) {
-            const TablePosition p = randomPlacement(m, random);
-            const int side = i & 1;
-            if (!tbtest::isLegal(p, m, side)) continue;
-            const UINT64 plain = indexOf(t, side, p, m);
-            if (m.pawns()) {
-                const TablePosition mirrored = tbtest::mapped(p, m, [](int s) { return s ^ 7; });
-                EXPECT_EQ(indexOf(t, side, mirrored, m), plain) << t.signature;
-                const TablePosition inverted = tbtest::mapped(p, m, [](int s) { return s ^ 56; });
-                EXPECT_EQ(indexOf(t, side, inverted, m, 1), plain) << t.signature;
-                continue;
-            }
-            // Both kings on one long diagonal: the diagonal reflection may differ.
-            const int k1 = p.king[side], k2 = p.king[1 - side];
-            const auto onDiagonal = [](int a, int b, int mask) {
-                return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3);
-            };
-            const bool kingsOnDiagonal = onDiagonal(k1, k2, 0) || onDiagonal(k1, k2, 7);
-            for (int symmetry = 1; symmetry < 8; ++symmetry) {
-                if (kingsOnDiagonal && symmetry >= 4) continue;
-                const TablePosition image = tbtest::mapped(p, m, [&](int s) { return tbtest::symmetric(s, symmetry); });
-                EXPECT_EQ(indexOf(t, side, image, m), plain) << t.signature << " symmetry " << symmetry;
-            }
+    forLegalRandomPlacements(5, 30, [](const TablebaseDescriptor& t, const Material& m, const TablePosition& p, int side,
+                                       int) {
+        const UINT64 plain = indexOf(t, side, p, m);
+        if (m.pawns()) {
+            const TablePosition mirrored = tbtest::mapped(p, m, [](int s) { return s ^ 7; });
+            EXPECT_EQ(indexOf(t, side, mirrored, m), plain) << t.signature;
+            const TablePosition inverted = tbtest::mapped(p, m, [](int s) { return s ^ 56; });
+            EXPECT_EQ(indexOf(t, side, inverted, m, 1), plain) << t.signature;
+            return;
         }
-    }
+        // Both kings on one long diagonal: the diagonal reflection may differ.
+        const int k1 = p.king[side], k2 = p.king[1 - side];
+        const auto onDiagonal = [](int a, int b, int mask) {
+            return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3);
+        };
+        const bool kingsOnDiagonal = onDiagonal(k1, k2, 0) || onDiagonal(k1, k2, 7);
+        for (int symmetry = 1; symmetry < 8; ++symmetry) {
+            if (kingsOnDiagonal && symmetry >= 4) continue;
+            const TablePosition image = tbtest::mapped(p, m, [&](int s) { return tbtest::symmetric(s, symmetry); });
+            EXPECT_EQ(indexOf(t, side, image, m), plain) << t.signature << " symmetry " << symmetry;
+        }
+    });
 }
 
 TEST_F(TablebaseIndexTest, InvertFlagMirrorsEnPassantPositions)
