@@ -21,6 +21,7 @@
 #include "tablebase/block_cache.h"
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
+#include "tools/program_arguments.h"
 #include "tools/random_endgame.h"
 
 namespace {
@@ -102,10 +103,7 @@ SearchFigures searchEndgames()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR (tables from tablebase_generator DIR kqk krk kbnk kpk)\n", argv[0]);
-        return 2;
-    }
+    if (!hasArguments(argc, argv, 1, "DIR (tables from tablebase_generator DIR kqk krk kbnk kpk)")) return 2;
     commandLineOptions.uciMode = 0;
     initializeProgram();
 
