@@ -169,8 +169,7 @@ int setUpOrReport(SearchThread* thread, const char* fen)
 
 // Runs the check on every case's position, set up on one thread of its own;
 // the failures it reports added up, a refused FEN counting as one.
-template <class Case, class Check>
-int testEachPosition(const Case* cases, int count, Check check)
+template <class Case, class Check> int testEachPosition(const Case* cases, int count, Check check)
 {
     static SearchThread thread;
     int failures = 0;
@@ -413,7 +412,8 @@ int testPawnStructureFen(const PawnStructureCase* cases, int count)
     return testEachPosition(cases, count, [](SearchThread* thread, const PawnStructureCase& c) {
         EvalInfo info{};
         analysePawns(&thread->position, &info);
-        const int white = expectNumber("White passed pawns", (long long)info.passedPawns[WHITE], (long long)c.passedWhite);
+        const int white = expectNumber("White passed pawns", (long long)info.passedPawns[WHITE],
+                                       (long long)c.passedWhite);
         return white + expectNumber("Black passed pawns", (long long)info.passedPawns[BLACK], (long long)c.passedBlack);
     });
 }

@@ -178,8 +178,7 @@ TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
 
     // Beside sound tables the bad file is left out and the others are used.
     writeZeros(bad, "krk.nbw", krk + 6);
-    for (const char* name : {"kqk.nbw", "kqk.nbb"})
-        ASSERT_TRUE(copyFile(*directory + "/" + name, bad + "/" + name));
+    for (const char* name : {"kqk.nbw", "kqk.nbb"}) ASSERT_TRUE(copyFile(*directory + "/" + name, bad + "/" + name));
     ScopedEngine engine;
     ASSERT_TRUE(startEngine(engine.pipe, CORVINA_BINARY, {"-e", bad}));
     std::string info;

@@ -13,8 +13,7 @@
 
 // Start-up steps run in the order given, once per process for each list of
 // steps, whichever test asks first.
-template <auto... Steps>
-inline void initializeOnceForTests()
+template <auto... Steps> inline void initializeOnceForTests()
 {
     static std::once_flag once;
     std::call_once(once, [] { (void(Steps()), ...); });

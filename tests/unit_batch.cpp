@@ -199,8 +199,9 @@ TEST(BookFiles, NamesComeFromThePgnNameAndNeverEqualIt)
         const char* pgn;
         std::string base;
     } cases[] = {
-        {"games.pgn", "games"}, {"dir/Games.PGN", "dir/Games"}, {"games", "games"},
-        {"old.book.index", "old.book.index"}, {"x.pgn.pgn", "x.pgn"},
+        {"games.pgn", "games"}, {"dir/Games.PGN", "dir/Games"},
+        {"games", "games"},     {"old.book.index", "old.book.index"},
+        {"x.pgn.pgn", "x.pgn"},
     };
     for (const auto& c : cases) {
         char index[BOOK_FILE_NAME_SIZE];

@@ -63,8 +63,7 @@ protected:
 
     // Standard output and standard error while the writes run in the mode.
     using Streams = std::pair<std::string, std::string>;
-    template <class Writes>
-    static Streams captureIn(int uciMode, Writes writes)
+    template <class Writes> static Streams captureIn(int uciMode, Writes writes)
     {
         commandLineOptions.uciMode = uciMode;
         Streams streams;

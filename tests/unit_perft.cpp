@@ -35,8 +35,7 @@ protected:
 
     // The counter's leaf counts from the position and its mirror, at every
     // depth up to the limit, against the known ones.
-    template <class Counter>
-    void expectCounts(int fastDepth, int slowLeafLimit, Counter count)
+    template <class Counter> void expectCounts(int fastDepth, int slowLeafLimit, Counter count)
     {
         const perft::PerftCase& c = perft::perftCases[GetParam()];
         const int maxDepth = depthLimit(fastDepth, slowLeafLimit);

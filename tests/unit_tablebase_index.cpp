@@ -625,14 +625,14 @@ TablePosition randomPlacement(const Material& m, std::mt19937& random)
     TablePosition p = kingsOnly(int(random() % 64), int(random() % 64));
     for (int c = 0; c < 2; ++c)
         for (int k = 1; k <= 5; ++k)
-            for (int j = 0; j < m.count[c][k]; ++j) p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
+            for (int j = 0; j < m.count[c][k]; ++j)
+                p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
     return p;
 }
 
 // For every table, check(t, m, p, side, i) on the legal ones of a number of
 // random placements of its men, the side to move alternating.
-template <class Check>
-void forLegalRandomPlacements(unsigned seed, int placements, Check check)
+template <class Check> void forLegalRandomPlacements(unsigned seed, int placements, Check check)
 {
     std::mt19937 random(seed);
     for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
@@ -648,7 +648,7 @@ void forLegalRandomPlacements(unsigned seed, int placements, Check check)
 
 TEST_F(TablebaseIndexTest, EveryFunctionReadsOnlyItsSlotsAndIgnoresGroupOrder)
 {
-    forLegalRandomPlacements(3, 40, [](const TablebaseDescriptor& t, const Material& m, TablePosition p, int side, int i) {
+    const auto check = [](const TablebaseDescriptor& t, const Material& m, TablePosition p, int side, int i) {
         std::int32_t white[16], black[16], white2[16], black2[16];
         tbtest::fillLists(p, m, white, black, 0);
         tbtest::fillLists(p, m, white2, black2, 0x7FFFFF00 + i);
@@ -665,13 +665,13 @@ TEST_F(TablebaseIndexTest, EveryFunctionReadsOnlyItsSlotsAndIgnoresGroupOrder)
             for (int k = 1; k <= 5; ++k)
                 if (m.count[c][k] == 3) std::rotate(p.men[c][k], p.men[c][k] + 1, p.men[c][k] + 3);
         EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
-    });
+    };
+    forLegalRandomPlacements(3, 40, check);
 }
 
 TEST_F(TablebaseIndexTest, SymmetricImagesShareTheirNumber)
 {
-    forLegalRandomPlacements(5, 30, [](const TablebaseDescriptor& t, const Material& m, const TablePosition& p, int side,
-                                       int) {
+    const auto check = [](const TablebaseDescriptor& t, const Material& m, const TablePosition& p, int side, int) {
         const UINT64 plain = indexOf(t, side, p, m);
         if (m.pawns()) {
             const TablePosition mirrored = tbtest::mapped(p, m, [](int s) { return s ^ 7; });
@@ -691,7 +691,8 @@ TEST_F(TablebaseIndexTest, SymmetricImagesShareTheirNumber)
             const TablePosition image = tbtest::mapped(p, m, [&](int s) { return tbtest::symmetric(s, symmetry); });
             EXPECT_EQ(indexOf(t, side, image, m), plain) << t.signature << " symmetry " << symmetry;
         }
-    });
+    };
+    forLegalRandomPlacements(5, 30, check);
 }
 
 TEST_F(TablebaseIndexTest, InvertFlagMirrorsEnPassantPositions)

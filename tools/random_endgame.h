@@ -12,8 +12,7 @@
 // Draws the kings' and the men's squares (one draw each, in that order) onto
 // an empty board, no en-passant right. False when two share a square, the
 // kings touch or a pawn stands on the first or last rank.
-template <class Men>
-bool placeRandomMen(std::mt19937& random, const Men& men, Position* pos)
+template <class Men> bool placeRandomMen(std::mt19937& random, const Men& men, Position* pos)
 {
     *pos = Position{};
     for (int& piece : pos->board) piece = NO_PIECE;
