@@ -21,6 +21,8 @@
 #include "tablebase/block_cache.h"
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
+#include "tools/program_arguments.h"
+#include "tools/random_endgame.h"
 
 namespace {
 
@@ -44,24 +46,9 @@ std::vector<Position> randomPositions(std::initializer_list<Piece> men, int coun
 {
     std::vector<Position> positions;
     while (int(positions.size()) < count) {
-        Position pos{};
-        for (Square& s : pos.board) s = NO_PIECE;
-        const Square wk = Square(random() % 64), bk = Square(random() % 64);
-        if (squareDistance[wk][bk] <= 1) continue;
-        pos.board[wk] = WHITE_KING;
-        pos.board[bk] = BLACK_KING;
-        bool clash = false;
-        for (Piece man : men) {
-            const Square s = Square(random() % 64);
-            clash |= pos.board[s] != NO_PIECE || (pieceType(man) == PAWN && (s < 8 || s >= 56));
-            if (!clash) pos.board[s] = man;
-        }
-        if (clash) continue;
-        pos.activeColor = Color(random() % 2);
-        pos.enPassantSquare = NO_SQUARE;
-        pos.moveNumber = 1;
-        recalculatePosition(&pos);
-        if (isLegalPosition(pos)) positions.push_back(pos);
+        Position pos;
+        if (placeRandomMen(random, men, &pos) && legalWithSideToMove(&pos, Color(random() % 2)))
+            positions.push_back(pos);
     }
     return positions;
 }
@@ -116,10 +103,7 @@ SearchFigures searchEndgames()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR (tables from tablebase_generator DIR kqk krk kbnk kpk)\n", argv[0]);
-        return 2;
-    }
+    if (!hasArguments(argc, argv, 1, "DIR (tables from tablebase_generator DIR kqk krk kbnk kpk)")) return 2;
     commandLineOptions.uciMode = 0;
     initializeProgram();
 

@@ -9,22 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "tablebase/block_decoder.h"
-#include "tablebase/compressed_file.h"
 #include "tablebase/compressed_writer.h"
+#include "tools/compressed_read_back.h"
 
 namespace {
-
-bool readWholeFile(const char* name, std::vector<std::uint8_t>& data)
-{
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
-    std::uint8_t chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
-    return true;
-}
 
 std::vector<std::uint8_t> generatedData()
 {
@@ -51,26 +39,23 @@ bool bench(const char* name, const std::vector<std::uint8_t>& data)
     }
     const double compressSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
     std::FILE* f = fmemopen(file.data(), file.size(), "rb");
-    CompressedTable* table = nullptr;
-    DecodeState* state = nullptr;
-    if (f == nullptr || openCompressedTable(&table, f) != 0 || newDecodeState(&state, DECODE_BLOCK_SIZE) != 0) {
+    CompressedReadBack back;
+    if (f == nullptr || openReadBack(&back, f) != 0) {
         std::printf("%s: cannot read back\n", name);
+        closeReadBack(&back);
         return false;
     }
-    std::vector<std::uint8_t> out(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
     long long blocks = 0;
     long long bytes = 0;
     bool ok = true;
     const auto start = std::chrono::steady_clock::now();
     double seconds = 0;
     while (ok && seconds < 1.0) {
-        for (int b = 0; ok && b < table->blockCount; ++b) {
-            ok = initDecodeState(state, DECODE_BLOCK_SIZE, out.data()) == 0 &&
-                 loadCompressedBlock(state, table, f, b) == 0 && expandBlock(state, table, state->expectedSize) == 0 &&
-                 std::memcmp(out.data(), data.data() + std::size_t(b) * DECODE_BLOCK_SIZE,
-                             std::size_t(state->expectedSize)) == 0;
+        for (int b = 0; ok && b < back.table->blockCount; ++b) {
+            bool same = false;
+            ok = expandAndCompare(&back, b, data, &same) == 0 && same;
             ++blocks;
-            bytes += state->expectedSize;
+            bytes += back.state->expectedSize;
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -79,9 +64,7 @@ bool bench(const char* name, const std::vector<std::uint8_t>& data)
                 name, data.size(), (long long)report.fileSize, 100.0 * double(report.fileSize) / double(data.size()),
                 (long long)report.storedBlocks, (long long)report.blocks, compressSeconds, double(blocks) / seconds,
                 double(bytes) / seconds / 1e6, ok ? "" : " (MISMATCH)");
-    std::free(state);
-    std::free(table);
-    std::fclose(f);
+    closeReadBack(&back);
     return ok;
 }
 

@@ -31,26 +31,38 @@ void markFailed(BookBuilder* builder, const char* fileName, const char* what)
     builder->failed = true;
 }
 
-bool readRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, std::uint8_t* bytes)
+// Reads or writes the bytes of one record at offset; a failure fails the build.
+bool transferRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, std::uint8_t* bytes,
+                    bool writing)
 {
     if (builder->failed) return false;
     if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
-        fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
-        markFailed(builder, name, "read");
+        (writing ? fwrite(bytes, BOOK_RECORD_SIZE, 1, file) : fread(bytes, BOOK_RECORD_SIZE, 1, file)) != 1) {
+        markFailed(builder, name, writing ? "written" : "read");
         return false;
     }
     return true;
 }
 
-bool writeRecord(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset, const std::uint8_t* bytes)
+// One record of a book file, read as bytes and decoded into record.
+template <class Record>
+bool readDecoded(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset,
+                 void (*decode)(const std::uint8_t*, Record*), Record* record)
 {
-    if (builder->failed) return false;
-    if (file == nullptr || offset < 0 || fseek(file, long(offset), SEEK_SET) != 0 ||
-        fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
-        markFailed(builder, name, "written");
-        return false;
-    }
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    if (!transferRecord(builder, file, name, offset, bytes, false)) return false;
+    decode(bytes, record);
     return true;
+}
+
+// One record encoded and written as bytes at offset.
+template <class Record>
+bool writeEncoded(BookBuilder* builder, FILE* file, const char* name, std::int32_t offset,
+                  void (*encode)(const Record*, std::uint8_t*), const Record* record)
+{
+    std::uint8_t bytes[BOOK_RECORD_SIZE];
+    encode(record, bytes);
+    return transferRecord(builder, file, name, offset, bytes, true);
 }
 
 // A new record's offset, or -1 (build failed) when the file already holds
@@ -183,32 +195,22 @@ void decodeBookMoveRecord(const std::uint8_t* bytes, BookMoveRecord* record)
 
 bool readBookIndexRecord(BookBuilder* builder, std::int32_t offset, BookIndexRecord* record)
 {
-    std::uint8_t bytes[BOOK_RECORD_SIZE];
-    if (!readRecord(builder, builder->indexFile, builder->indexFileName, offset, bytes)) return false;
-    decodeBookIndexRecord(bytes, record);
-    return true;
+    return readDecoded(builder, builder->indexFile, builder->indexFileName, offset, decodeBookIndexRecord, record);
 }
 
 bool writeBookIndexRecord(BookBuilder* builder, std::int32_t offset, const BookIndexRecord* record)
 {
-    std::uint8_t bytes[BOOK_RECORD_SIZE];
-    encodeBookIndexRecord(record, bytes);
-    return writeRecord(builder, builder->indexFile, builder->indexFileName, offset, bytes);
+    return writeEncoded(builder, builder->indexFile, builder->indexFileName, offset, encodeBookIndexRecord, record);
 }
 
 bool readBookMoveRecord(BookBuilder* builder, std::int32_t offset, BookMoveRecord* record)
 {
-    std::uint8_t bytes[BOOK_RECORD_SIZE];
-    if (!readRecord(builder, builder->moveFile, builder->moveFileName, offset, bytes)) return false;
-    decodeBookMoveRecord(bytes, record);
-    return true;
+    return readDecoded(builder, builder->moveFile, builder->moveFileName, offset, decodeBookMoveRecord, record);
 }
 
 bool writeBookMoveRecord(BookBuilder* builder, std::int32_t offset, const BookMoveRecord* record)
 {
-    std::uint8_t bytes[BOOK_RECORD_SIZE];
-    encodeBookMoveRecord(record, bytes);
-    return writeRecord(builder, builder->moveFile, builder->moveFileName, offset, bytes);
+    return writeEncoded(builder, builder->moveFile, builder->moveFileName, offset, encodeBookMoveRecord, record);
 }
 
 bool makeBookFileNames(const char* pgnFileName, char* indexName, char* moveName, std::size_t size)

@@ -128,6 +128,11 @@ int playTestMoves(SearchThread* thread, const TestMove* moves, int count, const 
 }
 
 // A takeback restores the position exactly.
+int playOneMove(SearchThread* thread, const TestMove& move, const char* where)
+{
+    return playTestMoves(thread, &move, 1, where);
+}
+
 int takeBack(SearchThread* thread, int count, const char* where)
 {
     int failures = 0;
@@ -160,6 +165,17 @@ int setUpOrReport(SearchThread* thread, const char* fen)
     if (setupFromFen(thread, fen) == 0) return 0;
     printOut("### The FEN %s was refused.\n", fen);
     return 1;
+}
+
+// Runs the check on every case's position, set up on one thread of its own;
+// the failures it reports added up, a refused FEN counting as one.
+template <class Case, class Check> int testEachPosition(const Case* cases, int count, Check check)
+{
+    static SearchThread thread;
+    int failures = 0;
+    for (int i = 0; i < count; ++i)
+        failures += setUpOrReport(&thread, cases[i].fen) != 0 ? 1 : check(&thread, cases[i]);
+    return failures;
 }
 
 int startThread(SearchThread* thread) { return setupFromFen(thread, INITIAL_POSITION_FEN) == 0 ? 0 : 1; }
@@ -209,11 +225,9 @@ int testMakeUnmake()
                                   {F6, E4, 0}, {E5, G6, 0}, {E4, G3, 0}, {F1, C4, 0}, {F8, C5, 0}};
     failures += playTestMoves(&thread, first, int(std::size(first)), "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove h2g3[] = {{H2, G3, 0}};
-    failures += playTestMoves(&thread, h2g3, 1, "Make and unmake");
+    failures += playOneMove(&thread, {H2, G3, 0}, "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove h7g6[] = {{H7, G6, 0}};
-    failures += playTestMoves(&thread, h7g6, 1, "Make and unmake");
+    failures += playOneMove(&thread, {H7, G6, 0}, "Make and unmake");
     failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1pp1/6p1/8/2B5/6n1/PPPP1PPP/RNBQK2R w KQkq -");
 
     if (startThread(&thread) != 0) return failures + 1;
@@ -222,14 +236,11 @@ int testMakeUnmake()
     failures += playTestMoves(&thread, second, int(std::size(second)), "Make and unmake");
     failures += takeBack(&thread, 3, "Make and unmake");
     failures += expectFen(&thread, "Make and unmake", "rnbqkb1r/pppp1ppp/5n2/8/8/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
-    constexpr TestMove d2d3[] = {{D2, D3, 0}};
-    failures += playTestMoves(&thread, d2d3, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D2, D3, 0}, "Make and unmake");
     failures += takeBack(&thread, 1, "Make and unmake");
-    constexpr TestMove d8e7[] = {{D8, E7, 0}};
-    failures += playTestMoves(&thread, d8e7, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D8, E7, 0}, "Make and unmake");
     failures += takeBack(&thread, 2, "Make and unmake");
-    constexpr TestMove d7d6[] = {{D7, D6, 0}};
-    failures += playTestMoves(&thread, d7d6, 1, "Make and unmake");
+    failures += playOneMove(&thread, {D7, D6, 0}, "Make and unmake");
     return failures;
 }
 
@@ -365,18 +376,11 @@ int testHash() { return 0; }
 
 int testSanWriting(const SanCase* cases, int count)
 {
-    static SearchThread thread;
-    int failures = 0;
-    for (int i = 0; i < count; ++i) {
-        if (setUpOrReport(&thread, cases[i].fen) != 0) {
-            ++failures;
-            continue;
-        }
+    return testEachPosition(cases, count, [](SearchThread* thread, const SanCase& c) {
         char san[SAN_TEXT_SIZE];
-        moveToSan(&thread, composeMove(cases[i].from, cases[i].to, cases[i].promotion), san);
-        failures += expectText("SAN", san, cases[i].san);
-    }
-    return failures;
+        moveToSan(thread, composeMove(c.from, c.to, c.promotion), san);
+        return expectText("SAN", san, c.san);
+    });
 }
 
 int testPgnRoundTrip(const char* gameText)
@@ -405,21 +409,13 @@ int testPgn() { return testPgnReadWrite() + testSanWriting(sanCases, int(std::si
 
 int testPawnStructureFen(const PawnStructureCase* cases, int count)
 {
-    static SearchThread thread;
-    int failures = 0;
-    for (int i = 0; i < count; ++i) {
-        if (setUpOrReport(&thread, cases[i].fen) != 0) {
-            ++failures;
-            continue;
-        }
+    return testEachPosition(cases, count, [](SearchThread* thread, const PawnStructureCase& c) {
         EvalInfo info{};
-        analysePawns(&thread.position, &info);
-        failures += expectNumber("White passed pawns", (long long)info.passedPawns[WHITE],
-                                 (long long)cases[i].passedWhite);
-        failures += expectNumber("Black passed pawns", (long long)info.passedPawns[BLACK],
-                                 (long long)cases[i].passedBlack);
-    }
-    return failures;
+        analysePawns(&thread->position, &info);
+        const int white = expectNumber("White passed pawns", (long long)info.passedPawns[WHITE],
+                                       (long long)c.passedWhite);
+        return white + expectNumber("Black passed pawns", (long long)info.passedPawns[BLACK], (long long)c.passedBlack);
+    });
 }
 
 namespace {

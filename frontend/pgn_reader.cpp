@@ -109,6 +109,15 @@ void skipUntilAny(MovetextReader* reader, std::size_t at, const char* delimiters
 
 // Passes over a variation whose '(' was just read, with the variations and
 // comments inside it, up to its ')' or the end of the text.
+// A copy of the comment text after the opening character at "at", up to one
+// of the delimiters; the reader goes on from the delimiter.
+char* takeCommentText(MovetextReader* reader, std::size_t at, const char* delimiters)
+{
+    char* comment = copyUntilAny(reader->text + at + 1, delimiters);
+    reader->index = at + 1 + strlen(comment);
+    return comment;
+}
+
 void skipVariation(MovetextReader* reader)
 {
     int level = 1;
@@ -264,15 +273,13 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
         reader->index = at + 1;
         switch (c) {
         case '{': {
-            char* comment = copyUntilAny(text + at + 1, "}");
-            reader->index = at + 1 + strlen(comment);
+            char* comment = takeCommentText(reader, at, "}");
             joinCommentLines(comment);
             attachComment(current, comment);
             break;
         }
         case ';': {
-            char* comment = copyUntilAny(text + at + 1, "\r\n");
-            reader->index = at + 1 + strlen(comment);
+            char* comment = takeCommentText(reader, at, "\r\n");
             trimWhitespace(comment);
             attachComment(current, comment);
             break;

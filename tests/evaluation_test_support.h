@@ -16,12 +16,7 @@ namespace evaluation_test {
 
 inline void initializeForEvaluationTests()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeBoardForTests();
-    initializeFen();
-    initializeEvaluation();
+    initializeOnceForTests<initializeBoardForTests, initializeFen, initializeEvaluation>();
 }
 
 inline Position fromFen(const char* fen)
@@ -59,6 +54,13 @@ struct Caches {
     {
         EvalInfo info;
         return evaluate(pos, &info);
+    }
+    // What the evaluation of the position found, from these caches.
+    EvalInfo infoOf(const Position& pos)
+    {
+        EvalInfo info;
+        evaluate(pos, &info);
+        return info;
     }
 };
 

@@ -3,6 +3,8 @@
 
 // Helpers for the PGN tests: start-up of the tables the layer reads, moves
 // in coordinate form, and a whole game tree as one text for comparisons.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,14 +23,14 @@ namespace pgn_test {
 
 inline void initializeOnce()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeBoardForTests();
-    initializeOutput();
-    initializeHash();
-    initializePgn();
+    initializeOnceForTests<initializeBoardForTests, initializeOutput, initializeHash, initializePgn>();
 }
+
+// The PGN tests' fixture: the tables read once, messages in the console's form.
+struct PgnTest : ::testing::Test {
+    static void SetUpTestSuite() { initializeOnce(); }
+    void SetUp() override { commandLineOptions.uciMode = 0; }
+};
 
 // "e2e4", "e7e8q" as a move word; NO_MOVE for anything else.
 inline Move coordinateMove(const std::string& text)

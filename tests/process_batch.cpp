@@ -18,6 +18,7 @@
 #include "frontend/book_builder.h"
 #include "frontend/startup.h"
 #include "process_runner.h"
+#include "test_directory_fixture.h"
 
 namespace {
 
@@ -61,15 +62,8 @@ const char* const hangingQueen = "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
 const char* const twoRookBoard =
     "*******k\n******pp\n********\n********\n********\n********\n*R******\nR*****K*\nWhite to move\n";
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public TestDirectoryFixture {
 protected:
-    void SetUp() override
-    {
-        directory = makeTestDirectory();
-        ASSERT_FALSE(directory.empty());
-    }
-    void TearDown() override { removeTestDirectory(directory); }
-
     std::string path(const std::string& name) const { return directory + "/" + name; }
 
     void writeFile(const std::string& name, const std::string& content) const
@@ -87,8 +81,6 @@ protected:
         options.timeoutMillis = timeoutMillis;
         return runProcess(CORVINA_BINARY, options);
     }
-
-    std::string directory;
 };
 
 bool isDigits(const std::string& text)

@@ -35,5 +35,8 @@ void removeTestDirectory(const std::string& directory);
 
 // The whole content of a file; empty when it cannot be read.
 std::string readTextFile(const std::string& path);
+// The bytes of one file written as another; false when the first is empty
+// or missing or the copy cannot be written.
+bool copyFile(const std::string& from, const std::string& to);
 
 #endif

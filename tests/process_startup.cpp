@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "test_directory_fixture.h"
 
 namespace {
 
@@ -52,15 +53,8 @@ std::string harmlessInput()
     return input;
 }
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public TestDirectoryFixture {
 protected:
-    void SetUp() override
-    {
-        directory = makeTestDirectory();
-        ASSERT_FALSE(directory.empty());
-    }
-    void TearDown() override { removeTestDirectory(directory); }
-
     ProcessResult run(const std::vector<std::string>& arguments, const std::string& input, bool closeInput)
     {
         ProcessOptions options;
@@ -72,8 +66,6 @@ protected:
     }
 
     std::string logPath() const { return directory + "/corvina.log"; }
-
-    std::string directory;
 };
 
 // Arguments that leave the engine in protocol mode: it reads standard input to

@@ -32,15 +32,6 @@ bool compressFile(const std::string& in, const std::string& out)
     return runProcess(CORVINA_TABLEBASE_COMPRESS, options).exitCode == 0;
 }
 
-bool copyFile(const std::string& from, const std::string& to)
-{
-    const std::string bytes = readTextFile(from);
-    std::FILE* f = std::fopen(to.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok && !bytes.empty();
-}
-
 bool writeBytes(const std::string& path, const tbtest::Bytes& bytes)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -18,7 +18,6 @@
 
 namespace {
 
-using tablebase_test::mateSearchScore;
 using tablebase_test::randomPosition;
 using tablebase_test::TableSet;
 
@@ -104,15 +103,7 @@ TEST_F(GeneratedTablesProbe, MatesAgreeWithTheMateSearch)
         if (tries % 3 == 0) pos = perft::mirrorPosition(pos);
         const int score = probeTablebase(&pos);
         ASSERT_NE(score, TB_NO_SCORE);
-        const int moves = score > 0 ? (MATE_SCORE + 1 - score) / 2 : 0;
-        if (moves == 0 || moves > longest) continue;
-        char fen[FEN_BUFFER_SIZE];
-        writeFen(&pos, fen);
-        EXPECT_EQ(mateSearchScore(pos, moves), score) << fen;
-        if (moves > 1) {
-            EXPECT_EQ(mateSearchScore(pos, moves - 1), 0) << fen;
-        }
-        ++compared;
+        compared += tablebase_test::compareWithMateSearch(pos, score, longest);
     }
     EXPECT_EQ(compared, 16);
 }

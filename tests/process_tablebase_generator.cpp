@@ -24,7 +24,6 @@
 namespace {
 
 using tablebase_test::fromFen;
-using tablebase_test::mateSearchScore;
 using tablebase_test::scoreAfterMove;
 using tablebase_test::signatureOf;
 using tablebase_test::TableSet;
@@ -211,15 +210,7 @@ TEST_F(TablebaseGenerator, DistancesAgreeWithTheMateSearch)
         const Position pos = tablebase_test::randomPosition(random, {compared % 2 ? WHITE_ROOK : WHITE_QUEEN}, WHITE);
         const int stored = tables.score(pos);
         ASSERT_NE(stored, TB_NO_SCORE);
-        const int moves = stored > 0 ? (MATE_SCORE + 1 - stored) / 2 : 0;
-        if (moves == 0 || moves > longest) continue;
-        char fen[FEN_BUFFER_SIZE];
-        writeFen(&pos, fen);
-        EXPECT_EQ(mateSearchScore(pos, moves), stored) << fen;
-        if (moves > 1) {
-            EXPECT_EQ(mateSearchScore(pos, moves - 1), 0) << fen;
-        }
-        ++compared;
+        compared += tablebase_test::compareWithMateSearch(pos, stored, longest);
     }
     EXPECT_EQ(compared, 24);
 }

@@ -149,15 +149,6 @@ void writeZeros(const std::string& dir, const char* name, std::size_t length)
     ASSERT_EQ(std::fclose(out), 0);
 }
 
-bool copyTableFile(const std::string& from, const std::string& to)
-{
-    const std::string bytes = readTextFile(from);
-    std::FILE* f = std::fopen(to.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok && !bytes.empty();
-}
-
 TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
 {
     const std::string bad = makeTestDirectory();
@@ -187,8 +178,7 @@ TEST_F(TablebaseReaderProcess, AFileOfTheWrongSizeIsSkippedAndNamedInTheLog)
 
     // Beside sound tables the bad file is left out and the others are used.
     writeZeros(bad, "krk.nbw", krk + 6);
-    for (const char* name : {"kqk.nbw", "kqk.nbb"})
-        ASSERT_TRUE(copyTableFile(*directory + "/" + name, bad + "/" + name));
+    for (const char* name : {"kqk.nbw", "kqk.nbb"}) ASSERT_TRUE(copyFile(*directory + "/" + name, bad + "/" + name));
     ScopedEngine engine;
     ASSERT_TRUE(startEngine(engine.pipe, CORVINA_BINARY, {"-e", bad}));
     std::string info;

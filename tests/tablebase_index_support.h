@@ -22,14 +22,7 @@ namespace tbtest {
 constexpr int PAWN_KIND = 1;
 constexpr Piece PIECE_OF_KIND[6] = {NO_PIECE, WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN};
 
-inline void initializeTablebaseIndexTests()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    initializeBoardForTests();
-    buildIndexTables();
-}
+inline void initializeTablebaseIndexTests() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 
 struct Material {
     int count[2][6] = {};

@@ -25,6 +25,7 @@
 #include "tests/perft.h"
 #include "tests/process_runner.h"
 #include "tests/search_test_support.h"
+#include "tools/random_endgame.h"
 
 namespace tablebase_test {
 
@@ -157,28 +158,29 @@ inline int mateSearchScore(const Position& pos, int mateIn)
     return best;
 }
 
+// Checks a position of the given tablebase score against the mate search:
+// a mate in n moves (n up to longest) is found in n moves and not in n - 1.
+// Whether it compared: false, with nothing checked, for the other scores.
+inline bool compareWithMateSearch(const Position& pos, int score, int longest)
+{
+    const int moves = score > 0 ? (MATE_SCORE + 1 - score) / 2 : 0;
+    if (moves == 0 || moves > longest) return false;
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(&pos, fen);
+    EXPECT_EQ(mateSearchScore(pos, moves), score) << fen;
+    if (moves > 1) {
+        EXPECT_EQ(mateSearchScore(pos, moves - 1), 0) << fen;
+    }
+    return true;
+}
+
 // A random legal placement of the kings and the given men with the side to
 // move; tries until one is legal.
 inline Position randomPosition(std::mt19937& random, const std::vector<Piece>& men, Color toMove)
 {
     for (;;) {
-        Position pos{};
-        const Square whiteKing = Square(random() % 64), blackKing = Square(random() % 64);
-        if (squareDistance[whiteKing][blackKing] <= 1) continue;
-        pos.board[whiteKing] = WHITE_KING;
-        pos.board[blackKing] = BLACK_KING;
-        bool placed = true;
-        for (Piece man : men) {
-            const Square s = Square(random() % 64);
-            placed &= pos.board[s] == NO_PIECE && !(pieceType(man) == PAWN && (s < 8 || s >= 56));
-            if (placed) pos.board[s] = man;
-        }
-        if (!placed) continue;
-        pos.activeColor = toMove;
-        pos.enPassantSquare = NO_SQUARE;
-        pos.moveNumber = 1;
-        recalculatePosition(&pos);
-        if (isLegalPosition(pos)) return pos;
+        Position pos;
+        if (placeRandomMen(random, men, &pos) && legalWithSideToMove(&pos, toMove)) return pos;
     }
 }
 

@@ -11,25 +11,23 @@
 #include "frontend/startup.h"
 #include "search/evaluation_tables.h"
 
+// Start-up steps run in the order given, once per process for each list of
+// steps, whichever test asks first.
+template <auto... Steps> inline void initializeOnceForTests()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void(Steps()), ...); });
+}
+
 // The board tables in the order the program fills them, and the piece-square
 // tables that making a move reads.
 inline void initializeBoardForTests()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        initializeDistanceTables();
-        initializeBitboard();
-        initializePosition();
-        initializeMovegeneration();
-        initPieceSquareTables();
-    });
+    initializeOnceForTests<initializeDistanceTables, initializeBitboard, initializePosition, initializeMovegeneration,
+                           initPieceSquareTables>();
 }
 
 // Everything, as the program starts.
-inline void initializeProgramForTests()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { initializeProgram(); });
-}
+inline void initializeProgramForTests() { initializeOnceForTests<initializeProgram>(); }
 
 #endif

@@ -194,24 +194,21 @@ TEST(BookFiles, RecordsAreLittleEndianWithZeroReservedBytes)
 
 TEST(BookFiles, NamesComeFromThePgnNameAndNeverEqualIt)
 {
-    struct Case {
+    // Both names are the PGN name without ".pgn" (in any case) and a suffix.
+    const struct {
         const char* pgn;
-        const char* index;
-        const char* moves;
+        std::string base;
+    } cases[] = {
+        {"games.pgn", "games"}, {"dir/Games.PGN", "dir/Games"},
+        {"games", "games"},     {"old.book.index", "old.book.index"},
+        {"x.pgn.pgn", "x.pgn"},
     };
-    const Case cases[] = {
-        {"games.pgn", "games.book.index", "games.book.moves"},
-        {"dir/Games.PGN", "dir/Games.book.index", "dir/Games.book.moves"},
-        {"games", "games.book.index", "games.book.moves"},
-        {"old.book.index", "old.book.index.book.index", "old.book.index.book.moves"},
-        {"x.pgn.pgn", "x.pgn.book.index", "x.pgn.book.moves"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         char index[BOOK_FILE_NAME_SIZE];
         char moves[BOOK_FILE_NAME_SIZE];
         ASSERT_TRUE(makeBookFileNames(c.pgn, index, moves, sizeof index)) << c.pgn;
-        EXPECT_STREQ(index, c.index);
-        EXPECT_STREQ(moves, c.moves);
+        EXPECT_EQ(index, c.base + ".book.index");
+        EXPECT_EQ(moves, c.base + ".book.moves");
         EXPECT_STRNE(index, c.pgn);
         EXPECT_STRNE(moves, c.pgn);
     }

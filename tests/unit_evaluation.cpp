@@ -372,8 +372,7 @@ TEST(EvaluationPawns, UnstoppablePawnAndRookFileBonus)
     Caches caches;
     // king and pawn on the 7th against a bare king outside the square
     const Position pos = fromFen("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
-    EvalInfo info;
-    caches.evaluate(pos, &info);
+    const EvalInfo info = caches.infoOf(pos);
     // the (0, 800) bonus dominates the endgame half
     EXPECT_GT(endgameValue(info.score), 800);
 }
@@ -401,8 +400,7 @@ TEST(EvaluationKing, NoAttackWithoutQueenOrEnoughPieces)
     Caches caches;
     // black has its queen and no other piece: only the shelter counts
     const Position pos = fromFen("4k3/8/8/8/8/5q2/5PPP/6K1 w - - 0 1");
-    EvalInfo info;
-    caches.evaluate(pos, &info);
+    EvalInfo info = caches.infoOf(pos);
     EXPECT_EQ(info.kingAttackEnabled[0], 0);
     EXPECT_EQ(evaluateKingSafety(&pos, &info, WHITE), kingShelterCached(&pos, WHITE, caches.shelter.get()));
 }

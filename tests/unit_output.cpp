@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "board/output.h"
@@ -60,6 +61,18 @@ protected:
         *err = testing::internal::GetCapturedStderr();
     }
 
+    // Standard output and standard error while the writes run in the mode.
+    using Streams = std::pair<std::string, std::string>;
+    template <class Writes> static Streams captureIn(int uciMode, Writes writes)
+    {
+        commandLineOptions.uciMode = uciMode;
+        Streams streams;
+        captureBoth();
+        writes();
+        finishCapture(&streams.first, &streams.second);
+        return streams;
+    }
+
     char previousDirectory[PATH_MAX];
     std::string directory;
     CommandLineOptions savedOptions{};
@@ -67,30 +80,24 @@ protected:
 
 TEST_F(LogTest, BatchModePrintsAndLogsOnlyWhatLogLineCarries)
 {
-    commandLineOptions.uciMode = 0;
-    std::string out, err;
-    captureBoth();
-    printOut("console %d\n", 1);
-    EXPECT_FALSE(logExists());  // printOut leaves the log alone outside protocol mode
-    logLine("record %s", "two");
-    logLine("\n");
-    finishCapture(&out, &err);
-    EXPECT_EQ(out, "console 1\nrecord two\n");
-    EXPECT_EQ(err, "");
+    const Streams streams = captureIn(0, [] {
+        printOut("console %d\n", 1);
+        EXPECT_FALSE(logExists());  // printOut leaves the log alone outside protocol mode
+        logLine("record %s", "two");
+        logLine("\n");
+    });
+    EXPECT_EQ(streams, Streams("console 1\nrecord two\n", ""));
     EXPECT_EQ(readLog(), "record two\n");
 }
 
 TEST_F(LogTest, ProtocolModeKeepsMessagesOffStandardOutput)
 {
-    commandLineOptions.uciMode = 1;
-    std::string out, err;
-    captureBoth();
-    printOut("first %d\n", 1);
-    logLine("second %s\n", "line");
-    printOut("third");
-    finishCapture(&out, &err);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "");
+    const Streams streams = captureIn(1, [] {
+        printOut("first %d\n", 1);
+        logLine("second %s\n", "line");
+        printOut("third");
+    });
+    EXPECT_EQ(streams, Streams("", ""));
     EXPECT_EQ(readLog(), "first 1\nsecond line\nthird");
 }
 

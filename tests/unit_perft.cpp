@@ -32,48 +32,35 @@ protected:
         }
         return depth;
     }
+
+    // The counter's leaf counts from the position and its mirror, at every
+    // depth up to the limit, against the known ones.
+    template <class Counter> void expectCounts(int fastDepth, int slowLeafLimit, Counter count)
+    {
+        const perft::PerftCase& c = perft::perftCases[GetParam()];
+        const int maxDepth = depthLimit(fastDepth, slowLeafLimit);
+        for (bool mirrored : {false, true}) {
+            perft::ThreadHolder holder;
+            setupCase(holder, mirrored);
+            for (int depth = 1; depth <= maxDepth; ++depth)
+                EXPECT_EQ(count(holder.get(), depth), c.counts[depth - 1])
+                    << c.fen << (mirrored ? " mirrored" : "") << " depth " << depth;
+        }
+    }
 };
 
 TEST_P(PerftTest, PickerCountsMatchForPositionAndMirror)
 {
-    const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(5, 2200000);
-    for (bool mirrored : {false, true}) {
-        perft::ThreadHolder holder;
-        setupCase(holder, mirrored);
-        for (int depth = 1; depth <= maxDepth; ++depth) {
-            EXPECT_EQ(perft::perftPicker(holder.get(), depth), c.counts[depth - 1])
-                << c.fen << (mirrored ? " mirrored" : "") << " depth " << depth;
-            EXPECT_EQ(holder->ply, 0);
-        }
-    }
+    expectCounts(5, 2200000, [](SearchThread* t, int depth) {
+        const std::uint64_t count = perft::perftPicker(t, depth);
+        EXPECT_EQ(t->ply, 0);
+        return count;
+    });
 }
 
-TEST_P(PerftTest, BulkCountsMatchForPositionAndMirror)
-{
-    const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(5, 4500000);
-    for (bool mirrored : {false, true}) {
-        perft::ThreadHolder holder;
-        setupCase(holder, mirrored);
-        for (int depth = 1; depth <= maxDepth; ++depth)
-            EXPECT_EQ(perft::perftPickerBulk(holder.get(), depth), c.counts[depth - 1])
-                << c.fen << (mirrored ? " mirrored" : "") << " depth " << depth;
-    }
-}
+TEST_P(PerftTest, BulkCountsMatchForPositionAndMirror) { expectCounts(5, 4500000, perft::perftPickerBulk); }
 
-TEST_P(PerftTest, LegalListCountsMatchForPositionAndMirror)
-{
-    const perft::PerftCase& c = perft::perftCases[GetParam()];
-    const int maxDepth = depthLimit(3, 100000);
-    for (bool mirrored : {false, true}) {
-        perft::ThreadHolder holder;
-        setupCase(holder, mirrored);
-        for (int depth = 1; depth <= maxDepth; ++depth)
-            EXPECT_EQ(perft::perftLegal(holder.get(), depth), c.counts[depth - 1])
-                << c.fen << (mirrored ? " mirrored" : "") << " depth " << depth;
-    }
-}
+TEST_P(PerftTest, LegalListCountsMatchForPositionAndMirror) { expectCounts(3, 100000, perft::perftLegal); }
 
 // Walks the tree; after every make the incremental fields equal a full
 // recalculation, and every unmake restores the record field by field.

@@ -19,10 +19,7 @@ using pgn_test::GamePtr;
 using pgn_test::lineText;
 using pgn_test::treeText;
 
-struct PgnReader : ::testing::Test {
-    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
-    void SetUp() override { commandLineOptions.uciMode = 0; }
-};
+struct PgnReader : pgn_test::PgnTest {};
 
 std::string movesOf(const std::string& movetext)
 {

@@ -15,10 +15,7 @@ using pgn_test::lineText;
 using pgn_test::ownedText;
 using pgn_test::treeText;
 
-struct PgnWriter : ::testing::Test {
-    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
-    void SetUp() override { commandLineOptions.uciMode = 0; }
-};
+struct PgnWriter : pgn_test::PgnTest {};
 
 std::string movetextOf(const std::string& movetext, const char* result = "")
 {

@@ -484,34 +484,46 @@ TablePosition kingsOnly(int whiteKing, int blackKing)
     return p;
 }
 
-TEST_F(TablebaseIndexTest, KpkFirstEntry)
+// A man as {side, kind, square}.
+struct PlacedMan {
+    int side, kind, square;
+};
+
+// The kings and the men, each man in the next slot of its side and kind.
+TablePosition placement(int whiteKing, int blackKing, std::initializer_list<PlacedMan> men)
 {
-    const Material m = parseMaterial("kpk");
-    TablePosition p = kingsOnly(A1, C1);
-    p.men[0][1][0] = A2;
-    EXPECT_EQ(indexOf(tableOf("kpk"), 0, p, m), 0u);
+    TablePosition p = kingsOnly(whiteKing, blackKing);
+    int next[2][6] = {};
+    for (const PlacedMan& man : men) p.men[man.side][man.kind][next[man.side][man.kind]++] = man.square;
+    return p;
 }
 
-TEST_F(TablebaseIndexTest, KrkLastStoredEntry)
+TEST_F(TablebaseIndexTest, OneManEntries)
 {
-    // The last king pair (d4, h8): the rook's last squares a8-f8 give check
-    // along the rank, so the last stored position has the rook on g7.
-    const Material m = parseMaterial("krk");
-    TablePosition p = kingsOnly(D4, H8);
-    p.men[0][4][0] = G7;
-    EXPECT_EQ(indexOf(tableOf("krk"), 0, p, m), 27029u);
-    p.men[0][4][0] = A8;
-    EXPECT_EQ(indexOf(tableOf("krk"), 0, p, m), 27030u);
-    p.men[0][4][0] = F8;
-    EXPECT_EQ(indexOf(tableOf("krk"), 0, p, m), 27035u);
+    // kpk's first entry. The last king pair of krk (d4, h8): the rook's last
+    // squares a8-f8 give check along the rank, so the last stored position
+    // has the rook on g7.
+    const struct {
+        const char* signature;
+        int whiteKing, blackKing, kind, man;
+        UINT64 entry;
+    } cases[] = {
+        {"kpk", A1, C1, 1, A2, 0u},
+        {"krk", D4, H8, 4, G7, 27029u},
+        {"krk", D4, H8, 4, A8, 27030u},
+        {"krk", D4, H8, 4, F8, 27035u},
+    };
+    for (const auto& c : cases) {
+        const Material m = parseMaterial(c.signature);
+        const TablePosition p = placement(c.whiteKing, c.blackKing, {{0, c.kind, c.man}});
+        EXPECT_EQ(indexOf(tableOf(c.signature), 0, p, m), c.entry) << c.signature << " man on " << c.man;
+    }
 }
 
 TEST_F(TablebaseIndexTest, KpkpEnPassantExample)
 {
     const Material m = parseMaterial("kpkp");
-    TablePosition p = kingsOnly(A1, C8);
-    p.men[0][1][0] = E5;
-    p.men[1][1][0] = D5;
+    TablePosition p = placement(A1, C8, {{0, 1, E5}, {1, 1, D5}});
     p.ep = D6;
     const TablebaseDescriptor& t = tableOf("kpkp");
     EXPECT_EQ(indexOf(t, 0, p, m), 3838967u);
@@ -526,10 +538,7 @@ TEST_F(TablebaseIndexTest, KpkpEnPassantExample)
 TEST_F(TablebaseIndexTest, KppkpLowerPawnCaptures)
 {
     const Material m = parseMaterial("kppkp");
-    TablePosition p = kingsOnly(A1, H8);
-    p.men[0][1][0] = C5;
-    p.men[0][1][1] = E5;
-    p.men[1][1][0] = D5;
+    TablePosition p = placement(A1, H8, {{0, 1, C5}, {0, 1, E5}, {1, 1, D5}});
     p.ep = D6;
     const TablebaseDescriptor& t = tableOf("kppkp");
     // Code 9 for c5 (toward the h-file); e5 counts a, c, t, o below it: 36 - 8 - 2.
@@ -544,11 +553,7 @@ TEST_F(TablebaseIndexTest, KppkpLowerPawnCaptures)
 TEST_F(TablebaseIndexTest, EnPassantIgnoredWithoutPawnsOnBothSides)
 {
     const Material m = parseMaterial("kbpknn");
-    TablePosition p = kingsOnly(B2, G7);
-    p.men[0][3][0] = C4;
-    p.men[0][1][0] = E5;
-    p.men[1][2][0] = D5;
-    p.men[1][2][1] = H3;
+    TablePosition p = placement(B2, G7, {{0, 3, C4}, {0, 1, E5}, {1, 2, D5}, {1, 2, H3}});
     const TablebaseDescriptor& t = tableOf("kbpknn");
     const UINT64 white = indexOf(t, 0, p, m), black = indexOf(t, 1, p, m);
     for (int ep : {int(D6), int(E3), 0, 63, 100}) {
@@ -564,11 +569,7 @@ TEST_F(TablebaseIndexTest, DigitSignificance)
     {
         const Material m = parseMaterial("kqnkbp");
         const TablebaseDescriptor& t = tableOf("kqnkbp");
-        TablePosition p = kingsOnly(B1, G8);
-        p.men[0][5][0] = D1;
-        p.men[0][2][0] = E1;
-        p.men[1][3][0] = H4;
-        p.men[1][1][0] = C4;
+        TablePosition p = placement(B1, G8, {{0, 5, D1}, {0, 2, E1}, {1, 3, H4}, {1, 1, C4}});
         const UINT64 base = indexOf(t, 0, p, m);
         p.men[1][3][0] = H5;
         EXPECT_EQ(indexOf(t, 0, p, m), base + 8);  // h4 and h5 are eight squares apart, none placed between
@@ -580,10 +581,7 @@ TEST_F(TablebaseIndexTest, DigitSignificance)
     {
         const Material m = parseMaterial("kqpkr");
         const TablebaseDescriptor& t = tableOf("kqpkr");
-        TablePosition p = kingsOnly(H8, B1);
-        p.men[1][4][0] = A8;
-        p.men[0][5][0] = D5;
-        p.men[0][1][0] = C3;
+        TablePosition p = placement(H8, B1, {{1, 4, A8}, {0, 5, D5}, {0, 1, C3}});
         const UINT64 base = indexOf(t, 1, p, m);
         p.men[0][1][0] = D3;
         EXPECT_EQ(indexOf(t, 1, p, m), base + 1);
@@ -624,78 +622,77 @@ TEST_F(TablebaseIndexTest, SymmetricTablesServeBothSidesFromOneNumbering)
 // A random placement of the table's men (not necessarily legal).
 TablePosition randomPlacement(const Material& m, std::mt19937& random)
 {
-    TablePosition p;
-    for (;;) {
-        p = kingsOnly(int(random() % 64), int(random() % 64));
-        for (int c = 0; c < 2; ++c)
-            for (int k = 1; k <= 5; ++k)
-                for (int j = 0; j < m.count[c][k]; ++j)
-                    p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
-        return p;
+    TablePosition p = kingsOnly(int(random() % 64), int(random() % 64));
+    for (int c = 0; c < 2; ++c)
+        for (int k = 1; k <= 5; ++k)
+            for (int j = 0; j < m.count[c][k]; ++j)
+                p.men[c][k][j] = k == 1 ? 8 + int(random() % 48) : int(random() % 64);
+    return p;
+}
+
+// For every table, check(t, m, p, side, i) on the legal ones of a number of
+// random placements of its men, the side to move alternating.
+template <class Check> void forLegalRandomPlacements(unsigned seed, int placements, Check check)
+{
+    std::mt19937 random(seed);
+    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
+        const TablebaseDescriptor& t = tablebaseDescriptors[id];
+        const Material m = parseMaterial(t.signature);
+        for (int i = 0; i < placements; ++i) {
+            const TablePosition p = randomPlacement(m, random);
+            const int side = i & 1;
+            if (tbtest::isLegal(p, m, side)) check(t, m, p, side, i);
+        }
     }
 }
 
 TEST_F(TablebaseIndexTest, EveryFunctionReadsOnlyItsSlotsAndIgnoresGroupOrder)
 {
-    std::mt19937 random(3);
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        const TablebaseDescriptor& t = tablebaseDescriptors[id];
-        const Material m = parseMaterial(t.signature);
-        for (int i = 0; i < 40; ++i) {
-            TablePosition p = randomPlacement(m, random);
-            const int side = i & 1;
-            if (!tbtest::isLegal(p, m, side)) continue;
-            std::int32_t white[16], black[16], white2[16], black2[16];
-            tbtest::fillLists(p, m, white, black, 0);
-            tbtest::fillLists(p, m, white2, black2, 0x7FFFFF00 + i);
-            const UINT64 plain = t.indexFunction[side](white, black, TB_NO_EP, 0);
-            EXPECT_EQ(t.indexFunction[side](white2, black2, TB_NO_EP, 0), plain) << t.signature;
-            EXPECT_EQ(t.indexFunction[side](white, black, TB_NO_EP, 0), plain) << "deterministic";
-            EXPECT_LT(plain, UINT64(indexRange(t.signature, side))) << t.signature;
-            // Reverse every group of like men.
-            for (int c = 0; c < 2; ++c)
-                for (int k = 1; k <= 5; ++k) std::reverse(p.men[c][k], p.men[c][k] + m.count[c][k]);
-            EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
-            // Rotate groups of three.
-            for (int c = 0; c < 2; ++c)
-                for (int k = 1; k <= 5; ++k)
-                    if (m.count[c][k] == 3) std::rotate(p.men[c][k], p.men[c][k] + 1, p.men[c][k] + 3);
-            EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
-        }
-    }
+    const auto check = [](const TablebaseDescriptor& t, const Material& m, TablePosition p, int side, int i) {
+        std::int32_t white[16], black[16], white2[16], black2[16];
+        tbtest::fillLists(p, m, white, black, 0);
+        tbtest::fillLists(p, m, white2, black2, 0x7FFFFF00 + i);
+        const UINT64 plain = t.indexFunction[side](white, black, TB_NO_EP, 0);
+        EXPECT_EQ(t.indexFunction[side](white2, black2, TB_NO_EP, 0), plain) << t.signature;
+        EXPECT_EQ(t.indexFunction[side](white, black, TB_NO_EP, 0), plain) << "deterministic";
+        EXPECT_LT(plain, UINT64(indexRange(t.signature, side))) << t.signature;
+        // Reverse every group of like men.
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k <= 5; ++k) std::reverse(p.men[c][k], p.men[c][k] + m.count[c][k]);
+        EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
+        // Rotate groups of three.
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k <= 5; ++k)
+                if (m.count[c][k] == 3) std::rotate(p.men[c][k], p.men[c][k] + 1, p.men[c][k] + 3);
+        EXPECT_EQ(indexOf(t, side, p, m), plain) << t.signature;
+    };
+    forLegalRandomPlacements(3, 40, check);
 }
 
 TEST_F(TablebaseIndexTest, SymmetricImagesShareTheirNumber)
 {
-    std::mt19937 random(5);
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        const TablebaseDescriptor& t = tablebaseDescriptors[id];
-        const Material m = parseMaterial(t.signature);
-        for (int i = 0; i < 30; ++i) {
-            const TablePosition p = randomPlacement(m, random);
-            const int side = i & 1;
-            if (!tbtest::isLegal(p, m, side)) continue;
-            const UINT64 plain = indexOf(t, side, p, m);
-            if (m.pawns()) {
-                const TablePosition mirrored = tbtest::mapped(p, m, [](int s) { return s ^ 7; });
-                EXPECT_EQ(indexOf(t, side, mirrored, m), plain) << t.signature;
-                const TablePosition inverted = tbtest::mapped(p, m, [](int s) { return s ^ 56; });
-                EXPECT_EQ(indexOf(t, side, inverted, m, 1), plain) << t.signature;
-                continue;
-            }
-            // Both kings on one long diagonal: the diagonal reflection may differ.
-            const int k1 = p.king[side], k2 = p.king[1 - side];
-            const auto onDiagonal = [](int a, int b, int mask) {
-                return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3);
-            };
-            const bool kingsOnDiagonal = onDiagonal(k1, k2, 0) || onDiagonal(k1, k2, 7);
-            for (int symmetry = 1; symmetry < 8; ++symmetry) {
-                if (kingsOnDiagonal && symmetry >= 4) continue;
-                const TablePosition image = tbtest::mapped(p, m, [&](int s) { return tbtest::symmetric(s, symmetry); });
-                EXPECT_EQ(indexOf(t, side, image, m), plain) << t.signature << " symmetry " << symmetry;
-            }
+    const auto check = [](const TablebaseDescriptor& t, const Material& m, const TablePosition& p, int side, int) {
+        const UINT64 plain = indexOf(t, side, p, m);
+        if (m.pawns()) {
+            const TablePosition mirrored = tbtest::mapped(p, m, [](int s) { return s ^ 7; });
+            EXPECT_EQ(indexOf(t, side, mirrored, m), plain) << t.signature;
+            const TablePosition inverted = tbtest::mapped(p, m, [](int s) { return s ^ 56; });
+            EXPECT_EQ(indexOf(t, side, inverted, m, 1), plain) << t.signature;
+            return;
         }
-    }
+        // Both kings on one long diagonal: the diagonal reflection may differ.
+        const int k1 = p.king[side], k2 = p.king[1 - side];
+        const auto onDiagonal = [](int a, int b, int mask) {
+            return ((a ^ mask) & 7) == ((a ^ mask) >> 3) && ((b ^ mask) & 7) == ((b ^ mask) >> 3);
+        };
+        const bool kingsOnDiagonal = onDiagonal(k1, k2, 0) || onDiagonal(k1, k2, 7);
+        for (int symmetry = 1; symmetry < 8; ++symmetry) {
+            if (kingsOnDiagonal && symmetry >= 4) continue;
+            const TablePosition image = tbtest::mapped(p, m, [&](int s) { return tbtest::symmetric(s, symmetry); });
+            EXPECT_EQ(indexOf(t, side, image, m), plain) << t.signature << " symmetry " << symmetry;
+        }
+    };
+    forLegalRandomPlacements(5, 30, check);
 }
 
 TEST_F(TablebaseIndexTest, InvertFlagMirrorsEnPassantPositions)

@@ -43,14 +43,11 @@ UINT64 rayAttacks(int square, UINT64 occupied, bool rook)
     return result;
 }
 
+// The squares whose occupancy changes the attacks: the board's own masks,
+// which do not depend on the multipliers.
 UINT64 relevantMask(int square, bool rook)
 {
-    UINT64 edges = 0;
-    if (fileOf(square) != 0) edges |= fileMask[0];
-    if (fileOf(square) != 7) edges |= fileMask[7];
-    if (rankOf(square) != 0) edges |= rankMask[0];
-    if (rankOf(square) != 7) edges |= rankMask[7];
-    return rayAttacks(square, 0, rook) & ~edges;
+    return rook ? rookAttackTable[square].mask : bishopAttackTable[square].mask;
 }
 
 UINT64 findMagic(int square, bool rook)
@@ -96,6 +93,8 @@ void printTable(const char* name, bool rook)
 
 int main()
 {
+    initializeDistanceTables();
+    initializeBitboard();
     printTable("rookMagics", true);
     printTable("bishopMagics", false);
     return 0;

@@ -182,6 +182,35 @@ inline int enPassantValue(const State& s, Square pawnTo)
     return VALUE_UNSOLVED;
 }
 
+// The squares the man of the given code on from moves to (own: the squares
+// of its side's men).
+inline Bitboard moveTargets(int code, Square from, Bitboard occ, Bitboard own)
+{
+    if (pieceType(code) != PAWN) return getPieceAttacks(from, code, occ) & ~own;
+    const int us = code & 1;
+    Bitboard targets = pieceAttacks[code][from] & occ & ~own;
+    const Square step = us == WHITE ? from + 8 : from - 8;
+    if (!(occ & squareBit[step])) {
+        targets |= squareBit[step];
+        const Square twice = us == WHITE ? from + 16 : from - 16;
+        if (rankOf(from) == (us == WHITE ? 1 : 6) && !(occ & squareBit[twice])) targets |= squareBit[twice];
+    }
+    return targets;
+}
+
+// The squares the man on to came from by a move that captured nothing.
+inline Bitboard unmoveOrigins(int code, Square to, Bitboard occ)
+{
+    if (pieceType(code) != PAWN) return getPieceAttacks(to, code, occ) & ~occ;
+    const int mover = code & 1;
+    const Square back = mover == WHITE ? to - 8 : to + 8;
+    if (back < 0 || back >= 64 || rankOf(back) == 0 || rankOf(back) == 7 || (occ & squareBit[back])) return 0;
+    Bitboard origins = squareBit[back];
+    const Square twice = mover == WHITE ? to - 16 : to + 16;
+    if (rankOf(to) == (mover == WHITE ? 3 : 4) && !(occ & squareBit[twice])) origins |= squareBit[twice];
+    return origins;
+}
+
 template <typename Visit> void generateMoves(const State& s, Visit&& visit)
 {
     const int us = s.stm;
@@ -193,18 +222,7 @@ template <typename Visit> void generateMoves(const State& s, Visit&& visit)
         const int code = s.code[i];
         if ((code & 1) != us) continue;
         const Square from = s.square[i];
-        Bitboard targets;
-        if (pieceType(code) == PAWN) {
-            targets = pieceAttacks[code][from] & occ & ~own;
-            const Square step = us == WHITE ? from + 8 : from - 8;
-            if (!(occ & squareBit[step])) {
-                targets |= squareBit[step];
-                const Square twice = us == WHITE ? from + 16 : from - 16;
-                if (rankOf(from) == (us == WHITE ? 1 : 6) && !(occ & squareBit[twice])) targets |= squareBit[twice];
-            }
-        } else {
-            targets = getPieceAttacks(from, code, occ) & ~own;
-        }
+        Bitboard targets = moveTargets(code, from, occ, own);
         while (targets) {
             const Square to = popLowestSquare(&targets);
             State next = s;
@@ -348,19 +366,7 @@ inline const Table& solve(const Material& material)
                 const int code = s.code[i];
                 if ((code & 1) != mover) continue;
                 const Square to = s.square[i];
-                Bitboard origins;
-                if (pieceType(code) == PAWN) {
-                    origins = 0;
-                    const Square back = mover == WHITE ? to - 8 : to + 8;
-                    if (back >= 0 && back < 64 && rankOf(back) != 0 && rankOf(back) != 7 && !(occ & squareBit[back])) {
-                        origins |= squareBit[back];
-                        const Square twice = mover == WHITE ? to - 16 : to + 16;
-                        if (rankOf(to) == (mover == WHITE ? 3 : 4) && !(occ & squareBit[twice]))
-                            origins |= squareBit[twice];
-                    }
-                } else {
-                    origins = getPieceAttacks(to, code, occ) & ~occ;
-                }
+                Bitboard origins = unmoveOrigins(code, to, occ);
                 while (origins) {
                     const Square from = popLowestSquare(&origins);
                     State previous = s;

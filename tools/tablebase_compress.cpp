@@ -11,27 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "tablebase/block_decoder.h"
-#include "tablebase/compressed_file.h"
 #include "tablebase/compressed_writer.h"
+#include "tools/compressed_read_back.h"
 
 namespace {
-
-bool readWholeFile(const char* name, std::vector<std::uint8_t>& data)
-{
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::uint8_t chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
 
 // Every block of the written file must expand to the input's bytes.
 bool verify(const char* name, const std::vector<std::uint8_t>& data)
@@ -41,20 +24,13 @@ bool verify(const char* name, const std::vector<std::uint8_t>& data)
         std::fprintf(stderr, "tablebase_compress: cannot reopen %s\n", name);
         return false;
     }
-    CompressedTable* table = nullptr;
-    int code = openCompressedTable(&table, f);
-    DecodeState* state = nullptr;
-    if (code == 0) {
-        code = newDecodeState(&state, DECODE_BLOCK_SIZE);
-    }
-    std::vector<std::uint8_t> block(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
+    CompressedReadBack back;
+    int code = openReadBack(&back, f);
     bool ok = code == 0;
-    for (int b = 0; ok && b < table->blockCount; ++b) {
-        code = initDecodeState(state, DECODE_BLOCK_SIZE, block.data());
-        if (code == 0) code = loadCompressedBlock(state, table, f, b);
-        if (code == 0) code = expandBlock(state, table, state->expectedSize);
-        ok = code == 0 && std::memcmp(block.data(), data.data() + std::size_t(b) * DECODE_BLOCK_SIZE,
-                                      std::size_t(state->expectedSize)) == 0;
+    for (int b = 0; ok && b < back.table->blockCount; ++b) {
+        bool same = false;
+        code = expandAndCompare(&back, b, data, &same);
+        ok = code == 0 && same;
         if (!ok && code == 0) {
             std::fprintf(stderr, "tablebase_compress: block %d of %s reads back wrong\n", b, name);
         }
@@ -62,9 +38,7 @@ bool verify(const char* name, const std::vector<std::uint8_t>& data)
     if (code != 0) {
         std::fprintf(stderr, "tablebase_compress: %s reads back with error code %d\n", name, code);
     }
-    std::free(state);
-    std::free(table);
-    std::fclose(f);
+    closeReadBack(&back);
     return ok;
 }
 

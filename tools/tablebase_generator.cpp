@@ -18,6 +18,7 @@
 
 #include "tablebase/descriptor.h"
 #include "tablebase/index_tables.h"
+#include "tools/program_arguments.h"
 #include "tools/retrograde_solver.h"
 
 namespace {
@@ -137,10 +138,7 @@ bool writeFile(const std::string& name, const std::vector<std::int8_t>& image)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUTDIR SIGNATURE... (e.g. kqk krk kbnk kpk)\n", argv[0]);
-        return 2;
-    }
+    if (!hasArguments(argc, argv, 2, "OUTDIR SIGNATURE... (e.g. kqk krk kbnk kpk)")) return 2;
     initializeDistanceTables();
     initializeBitboard();
     buildIndexTables();
