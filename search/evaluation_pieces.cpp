@@ -86,39 +86,62 @@ template <Color Us> constexpr Bitboard outpostRanks()
     return ranks & ~borderSquares;
 }
 
+// The lowest square of a set that is not empty. (On i386 a 64-bit count of
+// trailing zeros is a library call; two 32-bit scans are not.)
+[[gnu::always_inline]] inline Square lowestSquare(Bitboard set)
+{
+#if defined(__i386__)
+    const std::uint32_t low = std::uint32_t(set);
+    return low ? std::countr_zero(low) : 32 + std::countr_zero(std::uint32_t(set >> 32));
+#else
+    return std::countr_zero(set);
+#endif
+}
+
 // The lowest square, taken out of the set (cheaper than from the top).
 [[gnu::always_inline]] inline Square nextSquare(Bitboard* set)
 {
-    const Square s = std::countr_zero(*set);
+    const Square s = lowestSquare(*set);
     *set &= *set - 1;
     return s;
 }
 
+// The terms every kind reads; the kind-specific ones are filled only when that kind is on the board.
 template <Color Us>
-[[gnu::always_inline]] inline ColourTerms colourTerms(const Position* __restrict pos, const EvalInfo* __restrict info)
+[[gnu::always_inline]] inline void commonTerms(const Position* __restrict pos, const EvalInfo* __restrict info,
+                                               ColourTerms* t)
 {
     constexpr Color Them = 1 - Us;
-    ColourTerms t;
-    const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + Them];
     const Square enemyKing = pos->kingSquare[Them];
-    t.minorMobilityArea = info->mobilityArea[Us] | (pos->colorPieces[Them] & ~enemyPawns);
-    t.outposts = outpostRanks<Us>() & ~info->pawnAttackReach[Them];
-    t.kingZone = info->kingZone[Them];
-    t.kingAttackZone = info->kingAttackEnabled[Them] ? t.kingZone : 0;
-    t.kingRing = pieceAttacks[KING][enemyKing];
-    t.kingRookLines = pieceAttacks[ROOK][enemyKing];
-    t.kingBishopLines = pieceAttacks[BISHOP][enemyKing];
+    t->outposts = outpostRanks<Us>() & ~info->pawnAttackReach[Them];
+    t->kingZone = info->kingZone[Them];
+    t->kingAttackZone = info->kingAttackEnabled[Them] ? t->kingZone : 0;
+    t->kingRing = pieceAttacks[KING][enemyKing];
+    t->kingRookLines = pieceAttacks[ROOK][enemyKing];
+    t->kingBishopLines = pieceAttacks[BISHOP][enemyKing];
+}
+
+template <Color Us>
+[[gnu::always_inline]] inline void knightTerms(const Position* __restrict pos, ColourTerms* t)
+{
+    constexpr Color Them = 1 - Us;
     const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
-    t.knightSafeSquares = 0;
+    t->knightSafeSquares = 0;
     if (!pos->pieceBitboards[WHITE_KNIGHT + Them] && enemyBishops)
-        t.knightSafeSquares = ((enemyBishops & lightSquares) ? 0 : lightSquares) |
-                              ((enemyBishops & darkSquares) ? 0 : darkSquares);
-    const Bitboard weakPawns = enemyPawns & info->undefendedPieces[Them];
-    t.weakPawns[0] = weakPawns & darkSquares;
-    t.weakPawns[1] = weakPawns & lightSquares;
-    t.pawnWeight[0] = (info->pawnsOnDark[Them] / 2 - info->pawnsOnDark[Us]) * BISHOP_PER_PAWN_WEIGHT;
-    t.pawnWeight[1] = (info->pawnsOnLight[Them] / 2 - info->pawnsOnLight[Us]) * BISHOP_PER_PAWN_WEIGHT;
-    return t;
+        t->knightSafeSquares = ((enemyBishops & lightSquares) ? 0 : lightSquares) |
+                               ((enemyBishops & darkSquares) ? 0 : darkSquares);
+}
+
+template <Color Us>
+[[gnu::always_inline]] inline void bishopTerms(const Position* __restrict pos, const EvalInfo* __restrict info,
+                                               ColourTerms* t)
+{
+    constexpr Color Them = 1 - Us;
+    const Bitboard weakPawns = pos->pieceBitboards[WHITE_PAWN + Them] & info->undefendedPieces[Them];
+    t->weakPawns[0] = weakPawns & darkSquares;
+    t->weakPawns[1] = weakPawns & lightSquares;
+    t->pawnWeight[0] = (info->pawnsOnDark[Them] / 2 - info->pawnsOnDark[Us]) * BISHOP_PER_PAWN_WEIGHT;
+    t->pawnWeight[1] = (info->pawnsOnLight[Them] / 2 - info->pawnsOnLight[Us]) * BISHOP_PER_PAWN_WEIGHT;
 }
 
 // Each kind of target counts once per piece.
@@ -127,7 +150,7 @@ template <Color Us>
                                                 Bitboard targets)
 {
     while (targets) {
-        const Piece victim = pos->board[getHighestSquare(targets)];
+        const Piece victim = pos->board[lowestSquare(targets)];
         addScore<Us>(info, attackBonus[piece][victim]);
         targets &= ~pos->pieceBitboards[victim];
     }
@@ -294,7 +317,7 @@ template <Color Us>
         if (fileBlockers & enemyPawns) {
             addScore<Us>(info, ROOK_FILE_PAWN_BLOCKED);
         } else if (fileBlockers) {
-            const Square nearest = Us == WHITE ? getLowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
+            const Square nearest = Us == WHITE ? lowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
             addScore<Us>(info, (info->pawnAttackReach[Us] >> nearest & 1) ? ROOK_FILE_PIECE_CONTESTED
                                                                           : ROOK_FILE_PIECE_BLOCKED);
         } else {
@@ -405,15 +428,26 @@ template <Color Us>
     const Bitboard knights = pos->pieceBitboards[WHITE_KNIGHT + Us], bishops = pos->pieceBitboards[WHITE_BISHOP + Us];
     const Bitboard rooks = pos->pieceBitboards[WHITE_ROOK + Us], queens = pos->pieceBitboards[WHITE_QUEEN + Us];
     if (!(knights | bishops | rooks | queens)) return;
-    const ColourTerms t = colourTerms<Us>(pos, info);
-    for (Bitboard set = knights; set;) evaluateKnight<Us>(pos, info, t, nextSquare(&set));
-    for (Bitboard set = bishops; set;) evaluateBishop<Us>(pos, info, t, nextSquare(&set));
+    constexpr Color Them = 1 - Us;
+    ColourTerms t;
+    commonTerms<Us>(pos, info, &t);
+    if (knights | bishops)
+        t.minorMobilityArea =
+            info->mobilityArea[Us] | (pos->colorPieces[Them] & ~pos->pieceBitboards[WHITE_PAWN + Them]);
+    if (knights) {
+        knightTerms<Us>(pos, &t);
+        for (Bitboard set = knights; set;) evaluateKnight<Us>(pos, info, t, nextSquare(&set));
+    }
+    if (bishops) {
+        bishopTerms<Us>(pos, info, &t);
+        for (Bitboard set = bishops; set;) evaluateBishop<Us>(pos, info, t, nextSquare(&set));
+    }
     for (Bitboard set = rooks; set;) evaluateRook<Us>(pos, info, t, nextSquare(&set));
     for (Bitboard set = queens; set;) evaluateQueen<Us>(pos, info, t, nextSquare(&set));
     attackedByPawns<Us>(pos, info);
     // king and rook only: there is at most one rook
     if ((rooks & relativeRankMask<Us>(7)) && pos->pieceCount[Us] - pos->pawnCount[Us] == 2)
-        rookInFrontOfPasser<Us>(pos, info, getLowestSquare(rooks));
+        rookInFrontOfPasser<Us>(pos, info, lowestSquare(rooks));
     // rooks and queens on the enemy half
     constexpr Bitboard enemyHalf = Us == WHITE ? 0xFFFFFFFF00000000ULL : 0x00000000FFFFFFFFULL;
     info->advancedPieceCount[Us] +=
