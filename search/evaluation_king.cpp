@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "search/evaluation.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_tables.h"
 
@@ -47,7 +48,7 @@ constexpr int STORM_PAWNS_PER_ATTACKER = 2;
 inline int nearestIndex(Bitboard set, Color c)
 {
     if (!set) return 0;
-    return c == WHITE ? rankOf(getLowestSquare(set)) : 7 - rankOf(getHighestSquare(set));
+    return c == WHITE ? rankOf(lowestSquare(set)) : 7 - rankOf(getHighestSquare(set));
 }
 
 }  // namespace

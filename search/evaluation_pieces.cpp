@@ -86,18 +86,6 @@ template <Color Us> constexpr Bitboard outpostRanks()
     return ranks & ~borderSquares;
 }
 
-// The lowest square of a set that is not empty. (On i386 a 64-bit count of
-// trailing zeros is a library call; two 32-bit scans are not.)
-[[gnu::always_inline]] inline Square lowestSquare(Bitboard set)
-{
-#if defined(__i386__)
-    const std::uint32_t low = std::uint32_t(set);
-    return low ? std::countr_zero(low) : 32 + std::countr_zero(std::uint32_t(set >> 32));
-#else
-    return std::countr_zero(set);
-#endif
-}
-
 // The lowest square, taken out of the set (cheaper than from the top).
 [[gnu::always_inline]] inline Square nextSquare(Bitboard* set)
 {
