@@ -184,8 +184,7 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     // space, weighted by the square of the number of minor pieces
     const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
-    if (minors > 0)
-        info->score += minors * minors * evaluateSpaceBalance(pos, info) / SPACE_DIVISOR;
+    if (minors > 0) info->score += minors * minors * evaluateSpaceBalance(pos, info) / SPACE_DIVISOR;
 
     // multiple threats
     if (info->threatCount[WHITE] >= DOUBLE_THREAT_COUNT) info->score += DOUBLE_THREAT;

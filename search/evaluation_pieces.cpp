@@ -67,16 +67,16 @@ constexpr int QUEEN_ADVANCED_COUNT = 2;
 
 // What every piece of one colour reads: worked out once per colour, not per piece.
 struct ColourTerms {
-    Bitboard minorMobilityArea;   // the mobility area and the enemy's pieces
-    Bitboard outposts;            // outpost squares out of reach of enemy pawns
-    Bitboard kingZone;            // the enemy king zone
-    Bitboard kingAttackZone;      // the same, empty while his king is not attacked
-    Bitboard kingRing;            // the enemy king's neighbours
-    Bitboard kingRookLines;       // the enemy king's lines on an empty board
+    Bitboard minorMobilityArea;  // the mobility area and the enemy's pieces
+    Bitboard outposts;           // outpost squares out of reach of enemy pawns
+    Bitboard kingZone;           // the enemy king zone
+    Bitboard kingAttackZone;     // the same, empty while his king is not attacked
+    Bitboard kingRing;           // the enemy king's neighbours
+    Bitboard kingRookLines;      // the enemy king's lines on an empty board
     Bitboard kingBishopLines;
-    Bitboard knightSafeSquares;   // squares no enemy bishop can reach (none while he has knights)
-    Bitboard weakPawns[2];        // enemy pawns that no pawn defends, on dark and light squares
-    PackedScore pawnWeight[2];    // a bishop's pawn-weight term on dark and light squares
+    Bitboard knightSafeSquares;  // squares no enemy bishop can reach (none while he has knights)
+    Bitboard weakPawns[2];       // enemy pawns that no pawn defends, on dark and light squares
+    PackedScore pawnWeight[2];   // a bishop's pawn-weight term on dark and light squares
 };
 
 // Relative ranks 4 to 6, off the border.
@@ -109,8 +109,7 @@ template <Color Us>
     t->kingBishopLines = pieceAttacks[BISHOP][enemyKing];
 }
 
-template <Color Us>
-[[gnu::always_inline]] inline void knightTerms(const Position* __restrict pos, ColourTerms* t)
+template <Color Us> [[gnu::always_inline]] inline void knightTerms(const Position* __restrict pos, ColourTerms* t)
 {
     constexpr Color Them = 1 - Us;
     const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
@@ -190,7 +189,8 @@ template <Color Us>
 }
 
 // Our pieces that enemy pawns attack, all kinds at once.
-template <Color Us> [[gnu::always_inline]] inline void attackedByPawns(const Position* __restrict pos, EvalInfo* __restrict info)
+template <Color Us>
+[[gnu::always_inline]] inline void attackedByPawns(const Position* __restrict pos, EvalInfo* __restrict info)
 {
     constexpr Color Them = 1 - Us;
     const Bitboard hit = info->pawnAttacks[Them];
@@ -420,8 +420,8 @@ template <Color Us>
     ColourTerms t;
     commonTerms<Us>(pos, info, &t);
     if (knights | bishops)
-        t.minorMobilityArea =
-            info->mobilityArea[Us] | (pos->colorPieces[Them] & ~pos->pieceBitboards[WHITE_PAWN + Them]);
+        t.minorMobilityArea = info->mobilityArea[Us] |
+                              (pos->colorPieces[Them] & ~pos->pieceBitboards[WHITE_PAWN + Them]);
     if (knights) {
         knightTerms<Us>(pos, &t);
         for (Bitboard set = knights; set;) evaluateKnight<Us>(pos, info, t, nextSquare(&set));
@@ -438,8 +438,8 @@ template <Color Us>
         rookInFrontOfPasser<Us>(pos, info, lowestSquare(rooks));
     // rooks and queens on the enemy half
     constexpr Bitboard enemyHalf = Us == WHITE ? 0xFFFFFFFF00000000ULL : 0x00000000FFFFFFFFULL;
-    info->advancedPieceCount[Us] +=
-        ROOK_ADVANCED_COUNT * countSquares(rooks & enemyHalf) + QUEEN_ADVANCED_COUNT * countSquares(queens & enemyHalf);
+    info->advancedPieceCount[Us] += ROOK_ADVANCED_COUNT * countSquares(rooks & enemyHalf) +
+                                    QUEEN_ADVANCED_COUNT * countSquares(queens & enemyHalf);
 }
 
 }  // namespace
