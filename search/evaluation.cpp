@@ -184,9 +184,7 @@ EVALUATION_HOT void evaluatePositionalTerms(const Position* pos, EvalInfo* info)
     // space, weighted by the square of the number of minor pieces
     const int minors = countSquares(pos->pieceBitboards[WHITE_KNIGHT] | pos->pieceBitboards[BLACK_KNIGHT] |
                                     pos->pieceBitboards[WHITE_BISHOP] | pos->pieceBitboards[BLACK_BISHOP]);
-    if (minors > 0)
-        info->score += minors * minors * (evaluateSpace(pos, info, WHITE) - evaluateSpace(pos, info, BLACK)) /
-                       SPACE_DIVISOR;
+    if (minors > 0) info->score += minors * minors * evaluateSpaceBalance(pos, info) / SPACE_DIVISOR;
 
     // multiple threats
     if (info->threatCount[WHITE] >= DOUBLE_THREAT_COUNT) info->score += DOUBLE_THREAT;
@@ -223,10 +221,10 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
 
     evaluatePositionalTerms(pos, info);
 
-    const PackedScore tempo = pos->activeColor == WHITE ? TEMPO : -TEMPO;
-    const PackedScore total = info->score + pos->pstScore + tempo + materialImbalance(pos);
-    const int result = blendScore(total, pos);
-    return pos->activeColor == WHITE ? result : -result;
+    // +1 for white, -1 for black (no branch: the side to move is hard to predict)
+    const int sign = 1 - 2 * pos->activeColor;
+    const PackedScore total = info->score + pos->pstScore + sign * TEMPO + materialImbalance(pos);
+    return sign * blendScore(total, pos);
 }
 
 int evaluateCached(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, KingShelterCache* shelterCache,

@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "search/evaluation.h"
+#include "search/evaluation_colour.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_tables.h"
 
@@ -47,7 +48,7 @@ constexpr int STORM_PAWNS_PER_ATTACKER = 2;
 inline int nearestIndex(Bitboard set, Color c)
 {
     if (!set) return 0;
-    return c == WHITE ? rankOf(getLowestSquare(set)) : 7 - rankOf(getHighestSquare(set));
+    return c == WHITE ? rankOf(lowestSquare(set)) : 7 - rankOf(getHighestSquare(set));
 }
 
 }  // namespace
@@ -111,6 +112,8 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     const int shelter = kingShelterCached(pos, c, info->kingShelterCache);
     if (!info->kingAttackEnabled[c]) return shelter;
 
+    const int ring = info->kingRingAttacks[attacker];
+    if (ring <= 0) return shelter;
     const Bitboard front = pieceAttacks[KING][king] & fileAheadMask[c][king];
     const int stormPawns = countSquares(kingPawnSources[king][attacker] & pos->pieceBitboards[WHITE_PAWN + attacker] &
                                         ~front);
@@ -118,8 +121,7 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     int attackers = (units + 32768) >> 16;
     const int weight = int(std::int16_t(std::uint16_t(units & 0xFFFF)));
     attackers += stormPawns / STORM_PAWNS_PER_ATTACKER;
-    const int ring = info->kingRingAttacks[attacker];
-    if (attackers <= 1 || ring <= 0) return shelter;
+    if (attackers <= 1) return shelter;
 
     const Bitboard neighbours = pieceAttacks[KING][king];
     const Bitboard own = info->attackMaps[ATTACKS_ALL + attacker] | pieceAttacks[KING][pos->kingSquare[attacker]];
@@ -149,12 +151,26 @@ EVALUATION_HOT int evaluateKingSafety(const Position* pos, EvalInfo* info, Color
     return shelter + kingSafetyCurve[index];
 }
 
-EVALUATION_HOT int evaluateSpace(const Position* pos, const EvalInfo* info, Color c)
+namespace {
+
+template <Color c> [[gnu::always_inline]] inline int spaceOf(const Position* pos, const EvalInfo* info)
 {
-    const Color them = 1 - c;
+    constexpr Color them = 1 - c;
     const Bitboard pawns = pos->pieceBitboards[WHITE_PAWN + c];
     const Bitboard safe = spaceArea[c] & ~info->pawnAttacks[them] & ~pawns &
                           ~(info->attackMaps[ATTACKS_ALL + them] & ~info->attackMaps[ATTACKS_ALL + c]);
     const Bitboard behind = c == WHITE ? (pawns >> 8) | (pawns >> 16) : (pawns << 8) | (pawns << 16);
     return countSquares(safe) + countSquares(safe & behind);
+}
+
+}  // namespace
+
+int evaluateSpace(const Position* pos, const EvalInfo* info, Color c)
+{
+    return c == WHITE ? spaceOf<WHITE>(pos, info) : spaceOf<BLACK>(pos, info);
+}
+
+EVALUATION_HOT int evaluateSpaceBalance(const Position* pos, const EvalInfo* info)
+{
+    return spaceOf<WHITE>(pos, info) - spaceOf<BLACK>(pos, info);
 }

@@ -11,5 +11,7 @@ int kingShelterCached(const Position* pos, Color c, KingShelterCache* cache);
 // Penalty of colour c's king (a plain integer: opening half only).
 int evaluateKingSafety(const Position* pos, EvalInfo* info, Color c);
 int evaluateSpace(const Position* pos, const EvalInfo* info, Color c);
+// White's space less black's.
+int evaluateSpaceBalance(const Position* pos, const EvalInfo* info);
 
 #endif

@@ -65,40 +65,105 @@ constexpr int QUEEN_ATTACK_WEIGHT = 5;
 constexpr int ROOK_ADVANCED_COUNT = 1;
 constexpr int QUEEN_ADVANCED_COUNT = 2;
 
+// What every piece of one colour reads: worked out once per colour, not per piece.
+struct ColourTerms {
+    Bitboard minorMobilityArea;  // the mobility area and the enemy's pieces
+    Bitboard outposts;           // outpost squares out of reach of enemy pawns
+    Bitboard kingZone;           // the enemy king zone
+    Bitboard kingAttackZone;     // the same, empty while his king is not attacked
+    Bitboard kingRing;           // the enemy king's neighbours
+    Bitboard kingRookLines;      // the enemy king's lines on an empty board
+    Bitboard kingBishopLines;
+    Bitboard knightSafeSquares;  // squares no enemy bishop can reach (none while he has knights)
+    Bitboard weakPawns[2];       // enemy pawns that no pawn defends, on dark and light squares
+    PackedScore pawnWeight[2];   // a bishop's pawn-weight term on dark and light squares
+};
+
+// Relative ranks 4 to 6, off the border.
+template <Color Us> constexpr Bitboard outpostRanks()
+{
+    constexpr Bitboard ranks = Us == WHITE ? 0x0000FFFFFF000000ULL : 0x000000FFFFFF0000ULL;
+    return ranks & ~borderSquares;
+}
+
+// The lowest square, taken out of the set (cheaper than from the top).
+[[gnu::always_inline]] inline Square nextSquare(Bitboard* set)
+{
+    const Square s = lowestSquare(*set);
+    *set &= *set - 1;
+    return s;
+}
+
+// The terms every kind reads; the kind-specific ones are filled only when that kind is on the board.
+template <Color Us>
+[[gnu::always_inline]] inline void commonTerms(const Position* __restrict pos, const EvalInfo* __restrict info,
+                                               ColourTerms* t)
+{
+    constexpr Color Them = 1 - Us;
+    const Square enemyKing = pos->kingSquare[Them];
+    t->outposts = outpostRanks<Us>() & ~info->pawnAttackReach[Them];
+    t->kingZone = info->kingZone[Them];
+    t->kingAttackZone = info->kingAttackEnabled[Them] ? t->kingZone : 0;
+    t->kingRing = pieceAttacks[KING][enemyKing];
+    t->kingRookLines = pieceAttacks[ROOK][enemyKing];
+    t->kingBishopLines = pieceAttacks[BISHOP][enemyKing];
+}
+
+template <Color Us> [[gnu::always_inline]] inline void knightTerms(const Position* __restrict pos, ColourTerms* t)
+{
+    constexpr Color Them = 1 - Us;
+    const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
+    t->knightSafeSquares = 0;
+    if (!pos->pieceBitboards[WHITE_KNIGHT + Them] && enemyBishops)
+        t->knightSafeSquares = ((enemyBishops & lightSquares) ? 0 : lightSquares) |
+                               ((enemyBishops & darkSquares) ? 0 : darkSquares);
+}
+
+template <Color Us>
+[[gnu::always_inline]] inline void bishopTerms(const Position* __restrict pos, const EvalInfo* __restrict info,
+                                               ColourTerms* t)
+{
+    constexpr Color Them = 1 - Us;
+    const Bitboard weakPawns = pos->pieceBitboards[WHITE_PAWN + Them] & info->undefendedPieces[Them];
+    t->weakPawns[0] = weakPawns & darkSquares;
+    t->weakPawns[1] = weakPawns & lightSquares;
+    t->pawnWeight[0] = (info->pawnsOnDark[Them] / 2 - info->pawnsOnDark[Us]) * BISHOP_PER_PAWN_WEIGHT;
+    t->pawnWeight[1] = (info->pawnsOnLight[Them] / 2 - info->pawnsOnLight[Us]) * BISHOP_PER_PAWN_WEIGHT;
+}
+
 // Each kind of target counts once per piece.
 template <Color Us>
 [[gnu::always_inline]] inline void scoreTargets(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece,
                                                 Bitboard targets)
 {
     while (targets) {
-        const Piece victim = pos->board[getHighestSquare(targets)];
+        const Piece victim = pos->board[lowestSquare(targets)];
         addScore<Us>(info, attackBonus[piece][victim]);
         targets &= ~pos->pieceBitboards[victim];
     }
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void countKingAttack(const Position* __restrict pos, EvalInfo* __restrict info,
-                                                   Bitboard attacks, int weight)
+[[gnu::always_inline]] inline void countKingAttack(EvalInfo* __restrict info, const ColourTerms& t, Bitboard attacks,
+                                                   int weight)
 {
-    constexpr Color Them = 1 - Us;
-    if (info->kingAttackEnabled[Them] && (attacks & info->kingZone[Them])) {
+    if (attacks & t.kingAttackZone) {
         info->kingAttackUnits[Us] += KING_ATTACKER_UNIT + weight;
-        info->kingRingAttacks[Us] += countSquares(attacks & pieceAttacks[KING][pos->kingSquare[Them]]);
+        info->kingRingAttacks[Us] += countSquares(attacks & t.kingRing);
     }
 }
 
 // The man standing alone between the slider on s and the enemy king on a line
 // of the slider's kind; lineAttacks are the slider's attacks of that kind.
 template <Color Us>
-[[gnu::always_inline]] inline void scorePin(const Position* __restrict pos, EvalInfo* __restrict info, Piece piece,
-                                            Square s, Bitboard lineAttacks, bool rookLine, int allowedTypes)
+[[gnu::always_inline]] inline void scorePin(const Position* __restrict pos, EvalInfo* __restrict info,
+                                            const ColourTerms& t, Piece piece, Square s, Bitboard lineAttacks,
+                                            bool rookLine, int allowedTypes)
 {
+    if (!((rookLine ? t.kingRookLines : t.kingBishopLines) >> s & 1)) return;
     const Square king = pos->kingSquare[1 - Us];
     const Bitboard between = squaresBetween[s][king];
     if (!between) return;
-    const bool straight = fileOf(s) == fileOf(king) || rankOf(s) == rankOf(king);
-    if (straight != rookLine) return;
     const Bitboard fromKing = rookLine ? getRookAttacks(king, pos->allPieces) : getBishopAttacks(king, pos->allPieces);
     const Bitboard man = lineAttacks & fromKing & between & pos->allPieces;
     if (!man || (man & (man - 1))) return;
@@ -113,13 +178,6 @@ constexpr int ALL_TYPES = 0xFFFF;
 constexpr int QUEEN_ROOK_LINE_TYPES = 1 << KNIGHT | 1 << BISHOP;
 constexpr int QUEEN_BISHOP_LINE_TYPES = 1 << KING | 1 << ROOK;
 
-template <Color Us> [[gnu::always_inline]] inline bool outpostSquare(const EvalInfo* info, Square s)
-{
-    const int r = relativeRank<Us>(s);
-    return r >= OUTPOST_LOWEST_RANK && r <= OUTPOST_HIGHEST_RANK && !(borderSquares >> s & 1) &&
-           !(info->pawnAttackReach[1 - Us] >> s & 1);
-}
-
 template <Color Us>
 [[gnu::always_inline]] inline void scoreHoles(EvalInfo* info, Square s, Bitboard attacks, PackedScore perHole,
                                               bool standing)
@@ -130,37 +188,40 @@ template <Color Us>
     if (standing && (holes >> s & 1)) addScore<Us>(info, ON_HOLE);
 }
 
-template <Color Us> [[gnu::always_inline]] inline void attackedByPawn(EvalInfo* info, Piece piece, Square s)
+// Our pieces that enemy pawns attack, all kinds at once.
+template <Color Us>
+[[gnu::always_inline]] inline void attackedByPawns(const Position* __restrict pos, EvalInfo* __restrict info)
 {
     constexpr Color Them = 1 - Us;
-    if (info->pawnAttacks[Them] >> s & 1) {
-        addScore<Us>(info, attackBonus[WHITE_PAWN + Them][piece]);
-        ++info->threatCount[Them];
+    const Bitboard hit = info->pawnAttacks[Them];
+    if (!(hit & (pos->colorPieces[Us] & ~pos->pieceBitboards[WHITE_PAWN + Us]))) return;
+    constexpr Piece pieces[4] = {WHITE_KNIGHT + Us, WHITE_BISHOP + Us, WHITE_ROOK + Us, WHITE_QUEEN + Us};
+    for (const Piece piece : pieces) {
+        const int n = countSquares(pos->pieceBitboards[piece] & hit);
+        addScore<Us>(info, n * attackBonus[WHITE_PAWN + Them][piece]);
+        info->threatCount[Them] += n;
     }
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void evaluateKnight(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+[[gnu::always_inline]] inline void evaluateKnight(const Position* __restrict pos, EvalInfo* __restrict info,
+                                                  const ColourTerms& t, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_KNIGHT + Us;
-    const Bitboard enemyMen = pos->colorPieces[Them];
     const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + Them];
     const Bitboard undefended = info->undefendedPieces[Them];
 
     const Bitboard attacks = pieceAttacks[KNIGHT][s];
     info->attackMaps[ATTACKS_KNIGHT + Us] |= attacks;
-    addScore<Us>(info, knightMobility[countSquares(attacks & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    addScore<Us>(info, knightMobility[countSquares(attacks & t.minorMobilityArea)]);
 
-    const Bitboard enemyBishops = pos->pieceBitboards[WHITE_BISHOP + Them];
-    const Bitboard ownColor = (lightSquares >> s & 1) ? lightSquares : darkSquares;
-    if (!pos->pieceBitboards[WHITE_KNIGHT + Them] && enemyBishops && !(enemyBishops & ownColor))
-        addScore<Us>(info, KNIGHT_SAFE_FROM_BISHOPS);
+    addScore<Us>(info, PackedScore(t.knightSafeSquares >> s & 1) * KNIGHT_SAFE_FROM_BISHOPS);
 
-    if (outpostSquare<Us>(info, s)) {
+    if (t.outposts >> s & 1) {
         if (!(info->pawnAttacks[Us] >> s & 1)) {
             addScore<Us>(info, KNIGHT_OUTPOST_UNSUPPORTED);
-        } else if (attacks & (undefended | info->kingZone[Them])) {
+        } else if (attacks & (undefended | t.kingZone)) {
             addScore<Us>(info, relativeRank<Us>(s) == 4 ? KNIGHT_OUTPOST_ACTIVE_FIFTH : KNIGHT_OUTPOST_ACTIVE);
             if (centerFilesMask >> s & 1) addScore<Us>(info, KNIGHT_OUTPOST_CENTRE);
         } else {
@@ -170,49 +231,45 @@ template <Color Us>
     scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard majors = getRooksAndQueens(pos, Them);
-    scoreTargets<Us>(pos, info, piece, attacks & (majors | ((enemyPawns | enemyBishops) & undefended)));
-    attackedByPawn<Us>(info, piece, s);
+    scoreTargets<Us>(pos, info, piece,
+                     attacks & (majors | ((enemyPawns | pos->pieceBitboards[WHITE_BISHOP + Them]) & undefended)));
     if (attacks & majors) ++info->threatCount[Us];
-    countKingAttack<Us>(pos, info, attacks, KNIGHT_ATTACK_WEIGHT);
+    countKingAttack<Us>(info, t, attacks, KNIGHT_ATTACK_WEIGHT);
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+[[gnu::always_inline]] inline void evaluateBishop(const Position* __restrict pos, EvalInfo* __restrict info,
+                                                  const ColourTerms& t, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_BISHOP + Us;
-    const Bitboard enemyMen = pos->colorPieces[Them];
     const Bitboard enemyPawns = pos->pieceBitboards[WHITE_PAWN + Them];
     const Bitboard undefended = info->undefendedPieces[Them];
 
     const Bitboard attacks = getBishopAttacks(s, pos->allPieces & ~pos->pieceBitboards[WHITE_QUEEN + Us]);
     info->attackMaps[ATTACKS_BISHOP + Us] |= attacks;
 
-    const bool light = lightSquares >> s & 1;
-    const int enemyWeight = light ? info->pawnsOnLight[Them] : info->pawnsOnDark[Them];
-    const int ownWeight = light ? info->pawnsOnLight[Us] : info->pawnsOnDark[Us];
-    addScore<Us>(info, (enemyWeight / 2 - ownWeight) * BISHOP_PER_PAWN_WEIGHT);
-    const Bitboard behind = ranksBehind[Us][s];
-    addScore<Us>(info, countSquares(enemyPawns & (light ? lightSquares : darkSquares) & behind & undefended) *
-                           BISHOP_PER_PAWN_BEHIND);
+    const int light = int(lightSquares >> s & 1);
+    addScore<Us>(info, t.pawnWeight[light]);
+    addScore<Us>(info, countSquares(t.weakPawns[light] & ranksBehind[Us][s]) * BISHOP_PER_PAWN_BEHIND);
 
-    addScore<Us>(info, bishopMobility[countSquares(attacks & (info->mobilityArea[Us] | (enemyMen & ~enemyPawns)))]);
+    addScore<Us>(info, bishopMobility[countSquares(attacks & t.minorMobilityArea)]);
 
-    if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1))
-        addScore<Us>(info, (attacks & (info->kingZone[Them] | undefended)) ? OUTPOST_ACTIVE : OUTPOST_SUPPORTED);
+    if ((t.outposts & info->pawnAttacks[Us]) >> s & 1)
+        addScore<Us>(info, (attacks & (t.kingZone | undefended)) ? OUTPOST_ACTIVE : OUTPOST_SUPPORTED);
     scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
 
     const Bitboard majors = getRooksAndQueens(pos, Them);
     scoreTargets<Us>(pos, info, piece,
                      attacks & (majors | ((enemyPawns | pos->pieceBitboards[WHITE_KNIGHT + Them]) & undefended)));
-    attackedByPawn<Us>(info, piece, s);
     if (attacks & majors) ++info->threatCount[Us];
-    countKingAttack<Us>(pos, info, attacks, BISHOP_ATTACK_WEIGHT);
-    scorePin<Us>(pos, info, piece, s, attacks, false, ALL_TYPES);
+    countKingAttack<Us>(info, t, attacks, BISHOP_ATTACK_WEIGHT);
+    scorePin<Us>(pos, info, t, piece, s, attacks, false, ALL_TYPES);
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+[[gnu::always_inline]] inline void evaluateRook(const Position* __restrict pos, EvalInfo* __restrict info,
+                                                const ColourTerms& t, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_ROOK + Us;
@@ -226,8 +283,8 @@ template <Color Us>
     const Bitboard through = (attacks & ownMajors) ? getRookAttacks(s, pos->allPieces & ~ownMajors) : attacks;
     addScore<Us>(info, rookMobility[countSquares(through & info->mobilityArea[Us])]);
 
-    if (outpostSquare<Us>(info, s) && (info->pawnAttacks[Us] >> s & 1)) {
-        const bool strong = (attacks & undefended & rankMask[rankOf(s)]) || (attacks & info->kingZone[Them]);
+    if ((t.outposts & info->pawnAttacks[Us]) >> s & 1) {
+        const bool strong = (attacks & undefended & rankMask[rankOf(s)]) || (attacks & t.kingZone);
         addScore<Us>(info, strong ? OUTPOST_ACTIVE : OUTPOST_SUPPORTED);
     }
     scoreHoles<Us>(info, s, attacks, PER_HOLE_ATTACKED, true);
@@ -237,7 +294,6 @@ template <Color Us>
                      attacks & (enemyQueens | ((pos->pieceBitboards[WHITE_KNIGHT + Them] |
                                                 pos->pieceBitboards[WHITE_BISHOP + Them] | enemyPawns) &
                                                undefended)));
-    attackedByPawn<Us>(info, piece, s);
     if (attacks & enemyQueens) ++info->threatCount[Us];
 
     // open and half-open files
@@ -249,7 +305,7 @@ template <Color Us>
         if (fileBlockers & enemyPawns) {
             addScore<Us>(info, ROOK_FILE_PAWN_BLOCKED);
         } else if (fileBlockers) {
-            const Square nearest = Us == WHITE ? getLowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
+            const Square nearest = Us == WHITE ? lowestSquare(fileBlockers) : getHighestSquare(fileBlockers);
             addScore<Us>(info, (info->pawnAttackReach[Us] >> nearest & 1) ? ROOK_FILE_PIECE_CONTESTED
                                                                           : ROOK_FILE_PIECE_BLOCKED);
         } else {
@@ -270,22 +326,23 @@ template <Color Us>
             addScore<Us>(info, doubled ? ROOK_SEVENTH_DOUBLED : ROOK_SEVENTH);
         }
     }
-    countKingAttack<Us>(pos, info, through, ROOK_ATTACK_WEIGHT);
-    scorePin<Us>(pos, info, piece, s, attacks, true, ALL_TYPES);
-    if (relativeRank<Us>(s) >= 4) info->advancedPieceCount[Us] += ROOK_ADVANCED_COUNT;
+    countKingAttack<Us>(info, t, through, ROOK_ATTACK_WEIGHT);
+    scorePin<Us>(pos, info, t, piece, s, attacks, true, ALL_TYPES);
+}
 
-    // in front of its own passed pawn with an enemy rook behind the pawn
-    if (relativeRank<Us>(s) == 7 && pos->pieceCount[Us] - pos->pawnCount[Us] == 2) {
-        const Square pawn = Us == WHITE ? s - 8 : s + 8;
-        if ((info->passedPawns[Us] >> pawn & 1) &&
-            (fileAheadMask[Them][pawn] & pos->pieceBitboards[WHITE_ROOK + Them]) &&
-            !(adjacentFilesMask[s] & (pos->pieceBitboards[WHITE_PAWN] | pos->pieceBitboards[BLACK_PAWN])))
-            addScore<Us>(info, -ROOK_IN_FRONT_OF_PASSER);
-    }
+// A lone rook on the last rank in front of its own passed pawn with an enemy rook behind the pawn.
+template <Color Us> void rookInFrontOfPasser(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+{
+    constexpr Color Them = 1 - Us;
+    const Square pawn = Us == WHITE ? s - 8 : s + 8;
+    if ((info->passedPawns[Us] >> pawn & 1) && (fileAheadMask[Them][pawn] & pos->pieceBitboards[WHITE_ROOK + Them]) &&
+        !(adjacentFilesMask[s] & (pos->pieceBitboards[WHITE_PAWN] | pos->pieceBitboards[BLACK_PAWN])))
+        addScore<Us>(info, -ROOK_IN_FRONT_OF_PASSER);
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void evaluateQueen(const Position* __restrict pos, EvalInfo* __restrict info, Square s)
+[[gnu::always_inline]] inline void evaluateQueen(const Position* __restrict pos, EvalInfo* __restrict info,
+                                                 const ColourTerms& t, Square s)
 {
     constexpr Color Them = 1 - Us;
     constexpr Piece piece = WHITE_QUEEN + Us;
@@ -305,11 +362,9 @@ template <Color Us>
     }
     scoreHoles<Us>(info, s, attacks, QUEEN_PER_HOLE_ATTACKED, false);
     scoreTargets<Us>(pos, info, piece, attacks & info->undefendedPieces[Them]);
-    attackedByPawn<Us>(info, piece, s);
-    countKingAttack<Us>(pos, info, attacks, QUEEN_ATTACK_WEIGHT);
-    scorePin<Us>(pos, info, piece, s, rookLine, true, QUEEN_ROOK_LINE_TYPES);
-    scorePin<Us>(pos, info, piece, s, bishopLine, false, QUEEN_BISHOP_LINE_TYPES);
-    if (relativeRank<Us>(s) >= 4) info->advancedPieceCount[Us] += QUEEN_ADVANCED_COUNT;
+    countKingAttack<Us>(info, t, attacks, QUEEN_ATTACK_WEIGHT);
+    scorePin<Us>(pos, info, t, piece, s, rookLine, true, QUEEN_ROOK_LINE_TYPES);
+    scorePin<Us>(pos, info, t, piece, s, bishopLine, false, QUEEN_BISHOP_LINE_TYPES);
 }
 
 struct TrapPattern {
@@ -358,19 +413,39 @@ template <Color Us> void trappedBishops(const Position* __restrict pos, EvalInfo
 template <Color Us>
 [[gnu::always_inline]] inline void evaluateColor(const Position* __restrict pos, EvalInfo* __restrict info)
 {
-    for (Bitboard set = pos->pieceBitboards[WHITE_KNIGHT + Us]; set;)
-        evaluateKnight<Us>(pos, info, popHighestSquare(&set));
-    for (Bitboard set = pos->pieceBitboards[WHITE_BISHOP + Us]; set;)
-        evaluateBishop<Us>(pos, info, popHighestSquare(&set));
-    for (Bitboard set = pos->pieceBitboards[WHITE_ROOK + Us]; set;) evaluateRook<Us>(pos, info, popHighestSquare(&set));
-    for (Bitboard set = pos->pieceBitboards[WHITE_QUEEN + Us]; set;)
-        evaluateQueen<Us>(pos, info, popHighestSquare(&set));
+    const Bitboard knights = pos->pieceBitboards[WHITE_KNIGHT + Us], bishops = pos->pieceBitboards[WHITE_BISHOP + Us];
+    const Bitboard rooks = pos->pieceBitboards[WHITE_ROOK + Us], queens = pos->pieceBitboards[WHITE_QUEEN + Us];
+    if (!(knights | bishops | rooks | queens)) return;
+    constexpr Color Them = 1 - Us;
+    ColourTerms t;
+    commonTerms<Us>(pos, info, &t);
+    if (knights | bishops)
+        t.minorMobilityArea = info->mobilityArea[Us] |
+                              (pos->colorPieces[Them] & ~pos->pieceBitboards[WHITE_PAWN + Them]);
+    if (knights) {
+        knightTerms<Us>(pos, &t);
+        for (Bitboard set = knights; set;) evaluateKnight<Us>(pos, info, t, nextSquare(&set));
+    }
+    if (bishops) {
+        bishopTerms<Us>(pos, info, &t);
+        for (Bitboard set = bishops; set;) evaluateBishop<Us>(pos, info, t, nextSquare(&set));
+    }
+    for (Bitboard set = rooks; set;) evaluateRook<Us>(pos, info, t, nextSquare(&set));
+    for (Bitboard set = queens; set;) evaluateQueen<Us>(pos, info, t, nextSquare(&set));
+    attackedByPawns<Us>(pos, info);
+    // king and rook only: there is at most one rook
+    if ((rooks & relativeRankMask<Us>(7)) && pos->pieceCount[Us] - pos->pawnCount[Us] == 2)
+        rookInFrontOfPasser<Us>(pos, info, lowestSquare(rooks));
+    // rooks and queens on the enemy half
+    constexpr Bitboard enemyHalf = Us == WHITE ? 0xFFFFFFFF00000000ULL : 0x00000000FFFFFFFFULL;
+    info->advancedPieceCount[Us] += ROOK_ADVANCED_COUNT * countSquares(rooks & enemyHalf) +
+                                    QUEEN_ADVANCED_COUNT * countSquares(queens & enemyHalf);
 }
 
 }  // namespace
 
-// The terms are sums, so visiting by kind gives the same result as visiting
-// every man from h8 down.
+// The terms are sums, so visiting by kind, in any order, gives the same result
+// as visiting every man from h8 down.
 EVALUATION_HOT void evaluatePieces(const Position* __restrict pos, EvalInfo* __restrict info)
 {
     evaluateColor<WHITE>(pos, info);
