@@ -52,18 +52,18 @@ bool defendsAgainstThreat(Move move, Move threat, Position* position)
     const Square threatFrom = getFrom(threat), threatTo = getTo(threat);
     const Piece mover = position->board[from];
     const Piece threatener = position->board[threatFrom];
-    if (from == threatTo) return evaluateExchange(position, move) >= 0;
+    if (from == threatTo) return isExchangeNotLosing(position, move);
     const int threatType = pieceType(threatener);
     if ((threatType == ROOK || threatType == BISHOP || threatType == QUEEN) &&
         pieceValue[threatener] >= pieceValue[mover] && squareDistance[threatFrom][threatTo] > 1 &&
         (squaresBetween[threatFrom][threatTo] & squareBit[to]))
-        return evaluateExchange(position, move) >= 0;
+        return isExchangeNotLosing(position, move);
     const Piece threatened = position->board[threatTo];
     if (threatened != NO_PIECE && pieceValue[threatener] >= pieceValue[threatened]) {
         const Bitboard occupied = position->allPieces;
         if (!attacksFrom(mover, from, threatTo, occupied) &&
             attacksFrom(mover, to, threatTo, (occupied & squareClearBit[from]) | squareBit[to]))
-            return evaluateExchange(position, move) >= 0;
+            return isExchangeNotLosing(position, move);
     }
     return false;
 }
