@@ -342,9 +342,8 @@ template <Color c> void generateEvasionsOf(MovePicker* p)
                 Bitboard reachers = reachersOf(pos, block, c) & squareClearBit[king];
                 while ((from = popHighestSquare(&reachers)) >= 0) {
                     if (pos->board[from] == WHITE_PAWN + c && (squareBit[from] & seventhRank[c])) {
-                        const int queenScore = isExchangeNotLosing(pos, composeMove(from, block, QUEEN))
-                                                   ? 4000
-                                                   : 4000 - 32000;
+                        const int queenScore = isExchangeNotLosing(pos, composeMove(from, block, QUEEN)) ? 4000
+                                                                                                         : 4000 - 32000;
                         appendEvasionPromotions(p, from, block, queenScore, 0);
                         continue;
                     }
