@@ -188,6 +188,7 @@ void expectCheckTestsAgree(SearchThread* t, int depth)
 
 TEST(SearchRules, GivesCheckAgreesWithTheMadeMove)
 {
+    search_test::initializeOnce();
     for (const perft::PerftCase& c : perft::perftCases) {
         perft::ThreadHolder holder;
         ASSERT_TRUE(perft::setup(holder, c.fen));
