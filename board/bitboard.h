@@ -22,6 +22,23 @@ constexpr int BISHOP_MAGIC_SHIFT = 55;
 // Removes and returns the highest square; -1 (set unchanged) when empty.
 inline Square popHighestSquare(Bitboard* set)
 {
+    if constexpr (sizeof(void*) == 4) {
+        // On 32-bit targets a 64-bit shift by a variable count is a branchy
+        // sequence: work on the half that holds the square.
+        std::uint32_t high = std::uint32_t(*set >> 32);
+        if (high != 0) {
+            const Square s = 31 - std::countl_zero(high);
+            high ^= 1u << s;
+            *set = Bitboard(high) << 32 | std::uint32_t(*set);
+            return s + 32;
+        }
+        std::uint32_t low = std::uint32_t(*set);
+        if (low == 0) return NO_SQUARE;
+        const Square s = 31 - std::countl_zero(low);
+        low ^= 1u << s;
+        *set = low;
+        return s;
+    }
     if (*set == 0) return NO_SQUARE;
     const Square s = 63 - std::countl_zero(*set);
     *set ^= Bitboard(1) << s;

@@ -323,7 +323,7 @@ template <Color c> void generateEvasionsOf(MovePicker* p)
             }
             const Move move = composeSimpleMove(from, checker);
             int score = captureScore(checkerPiece, attacker);
-            if (pieceValue[attacker] > pieceValue[checkerPiece] && evaluateExchange(pos, move) < 0)
+            if (pieceValue[attacker] > pieceValue[checkerPiece] && !isExchangeNotLosing(pos, move))
                 score -= LOSING_EVASION_PENALTY;
             appendMove(p->moves, &p->count, scored(move, score));
         }
@@ -342,14 +342,13 @@ template <Color c> void generateEvasionsOf(MovePicker* p)
                 Bitboard reachers = reachersOf(pos, block, c) & squareClearBit[king];
                 while ((from = popHighestSquare(&reachers)) >= 0) {
                     if (pos->board[from] == WHITE_PAWN + c && (squareBit[from] & seventhRank[c])) {
-                        const int queenScore = evaluateExchange(pos, composeMove(from, block, QUEEN)) >= 0
-                                                   ? 4000
-                                                   : 4000 - 32000;
+                        const int queenScore = isExchangeNotLosing(pos, composeMove(from, block, QUEEN)) ? 4000
+                                                                                                         : 4000 - 32000;
                         appendEvasionPromotions(p, from, block, queenScore, 0);
                         continue;
                     }
                     const Move move = composeSimpleMove(from, block);
-                    const int score = evaluateExchange(pos, move) >= 0
+                    const int score = isExchangeNotLosing(pos, move)
                                           ? historyScore(pos, p, move)
                                           : -LOSING_EVASION_PENALTY - captureOrder[pos->board[from]];
                     appendMove(p->moves, &p->count, scored(move, score));

@@ -100,12 +100,12 @@ Move nextMove(MovePicker* p)
             case STAGE_CAPTURES_ONLY: {
                 Position* pos = p->position;
                 if (pieceValue[pos->board[getFrom(e)]] <= pieceValue[pos->board[getTo(e)]]) return e;
-                if (evaluateExchange(pos, e) >= 0) return e;
+                if (isExchangeNotLosing(pos, e)) return e;
                 if (p->deferredCount < MAX_PICKER_MOVES) p->deferredMoves[p->deferredCount++] = e;
                 continue;
             }
             case STAGE_QUIET_CHECKS:
-                if (evaluateExchange(p->position, e) >= 0) return e;
+                if (isExchangeNotLosing(p->position, e)) return e;
                 continue;
             default: return e;
             }

@@ -95,3 +95,27 @@ int evaluateExchange(Position* pos, Move move)
     pos->enPassantSquare = savedEnPassant;
     return result;
 }
+
+bool isExchangeNotLosing(Position* pos, Move move)
+{
+    // A man taking (or moving next to) something cheaper where a pawn or a
+    // knight of the opponent retakes: whatever follows, the mover gets back at
+    // most that retaker's value, so the exchange loses when the mover is worth
+    // more than the target and the retaker together. Away from the back ranks
+    // (no promotion by any retaker) and for plain moves only.
+    const Square from = getFrom(move), to = getTo(move);
+    const Piece mover = pos->board[from];
+    const int rank = rankOf(to);
+    if (rank != 0 && rank != 7 && getPromotion(move) == 0 &&
+        !(to == pos->enPassantSquare && pieceType(mover) == PAWN)) {
+        const Color side = pieceColor(mover), opponent = 1 - side;
+        const int excess = pieceValue[mover] - pieceValue[pos->board[to]];
+        if ((pieceAttacks[WHITE_PAWN + side][to] & pos->pieceBitboards[WHITE_PAWN + opponent]) &&
+            excess > pieceValue[WHITE_PAWN + opponent])
+            return false;
+        if ((pieceAttacks[KNIGHT][to] & pos->pieceBitboards[WHITE_KNIGHT + opponent]) &&
+            excess > pieceValue[WHITE_KNIGHT + opponent])
+            return false;
+    }
+    return evaluateExchange(pos, move) >= 0;
+}

@@ -10,6 +10,9 @@
 // call and restores them before it returns.
 int evaluateExchange(Position* position, Move move);
 
+// evaluateExchange(position, move) >= 0, the only use the search makes of it.
+bool isExchangeNotLosing(Position* position, Move move);
+
 // One level of the exchange on the state left by the caller; never below floor.
 int staticExchange(Position* position, Move move, Bitboard attackers[2], int floor);
 

@@ -52,18 +52,18 @@ bool defendsAgainstThreat(Move move, Move threat, Position* position)
     const Square threatFrom = getFrom(threat), threatTo = getTo(threat);
     const Piece mover = position->board[from];
     const Piece threatener = position->board[threatFrom];
-    if (from == threatTo) return evaluateExchange(position, move) >= 0;
+    if (from == threatTo) return isExchangeNotLosing(position, move);
     const int threatType = pieceType(threatener);
     if ((threatType == ROOK || threatType == BISHOP || threatType == QUEEN) &&
         pieceValue[threatener] >= pieceValue[mover] && squareDistance[threatFrom][threatTo] > 1 &&
         (squaresBetween[threatFrom][threatTo] & squareBit[to]))
-        return evaluateExchange(position, move) >= 0;
+        return isExchangeNotLosing(position, move);
     const Piece threatened = position->board[threatTo];
     if (threatened != NO_PIECE && pieceValue[threatener] >= pieceValue[threatened]) {
         const Bitboard occupied = position->allPieces;
         if (!attacksFrom(mover, from, threatTo, occupied) &&
             attacksFrom(mover, to, threatTo, (occupied & squareClearBit[from]) | squareBit[to]))
-            return evaluateExchange(position, move) >= 0;
+            return isExchangeNotLosing(position, move);
     }
     return false;
 }
@@ -78,17 +78,20 @@ bool moveGivesCheck(const Position* position, Move move)
     Bitboard occupied = (position->allPieces & squareClearBit[from]) | squareBit[to];
     Bitboard removed = squareBit[from];
     Square rookTo = NO_SQUARE;
+    bool emptiesOtherSquare = false;  // en passant, castling
     if (pieceType(piece) == PAWN) {
         if (promotion != 0) piece = promotion + side;
         if (to == position->enPassantSquare) {
             const Square victim = makeSquare(fileOf(to), rankOf(from));
             occupied &= squareClearBit[victim];
+            emptiesOtherSquare = true;
         }
     } else if (pieceType(piece) == KING && squareDistance[from][to] == 2) {
         const Square rookFrom = castlingRookFrom[to];
         rookTo = (from + to) / 2;
         occupied = (occupied & squareClearBit[rookFrom]) | squareBit[rookTo];
         removed |= squareBit[rookFrom];
+        emptiesOtherSquare = true;
     }
     const Bitboard kingBit = squareBit[king];
     // Direct attack of the moved man (a pawn's pattern needs no occupancy test).
@@ -98,7 +101,11 @@ bool moveGivesCheck(const Position* position, Move move)
         return true;
     }
     if (rookTo != NO_SQUARE && (getRookAttacks(rookTo, occupied) & kingBit)) return true;
-    // Sliders uncovered onto the king.
+    // Sliders uncovered onto the king: only through a square the move empties
+    // (that king is never in check before the move), so none when the move
+    // empties only its origin and that lies off the king's lines.
+    if (!emptiesOtherSquare && !((pieceAttacks[ROOK][king] | pieceAttacks[BISHOP][king]) & squareBit[from]))
+        return false;
     const Bitboard queens = position->pieceBitboards[WHITE_QUEEN + side];
     const Bitboard rooks = (position->pieceBitboards[WHITE_ROOK + side] | queens) & ~removed;
     const Bitboard bishops = (position->pieceBitboards[WHITE_BISHOP + side] | queens) & ~removed;

@@ -166,3 +166,32 @@ TEST(SearchTables, ReductionTableSamples)
 }
 
 }  // namespace
+
+// The check test without making the move agrees with making it: every legal
+// move of the perft positions and of the positions one move on (discovered
+// checks, en passant, castling and promotions among them).
+namespace {
+void expectCheckTestsAgree(SearchThread* t, int depth)
+{
+    saveUndo(t);
+    MovePicker picker;
+    initSearchPicker(&picker, &t->position, nullptr, t->historyTable, NO_MOVE, perft::inCheck(t->position));
+    for (Move move; (move = nextMove(&picker)) != NO_MOVE;) {
+        const bool predicted = moveGivesCheck(&t->position, move);
+        if (!perft::makeLegal(t, move)) continue;
+        ASSERT_EQ(predicted, perft::inCheck(t->position)) << moveText(move);
+        if (depth > 1) expectCheckTestsAgree(t, depth - 1);
+        unmakeMove(t);
+    }
+}
+}  // namespace
+
+TEST(SearchRules, GivesCheckAgreesWithTheMadeMove)
+{
+    search_test::initializeOnce();
+    for (const perft::PerftCase& c : perft::perftCases) {
+        perft::ThreadHolder holder;
+        ASSERT_TRUE(perft::setup(holder, c.fen));
+        expectCheckTestsAgree(holder.get(), 2);
+    }
+}

@@ -92,4 +92,48 @@ TEST_F(ExchangeTest, AllMovesOfThePerftPositionsLeaveThePositionUnchanged)
     }
 }
 
+// The sign test with its shortcuts answers as the full exchange does: every
+// generated move of the perft positions and of the positions one move on, and
+// the table of cases (mirrored too).
+void expectSignsAgree(Position& pos)
+{
+    MovePicker picker;
+    initSearchPicker(&picker, &pos, nullptr, nullptr, NO_MOVE, perft::inCheck(pos));
+    Move moves[MAX_PICKER_MOVES];
+    int count = 0;
+    HistoryTable history{};
+    picker.historyTable = &history;
+    for (Move move; (move = nextMove(&picker)) != NO_MOVE;) moves[count++] = move;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(isExchangeNotLosing(&pos, moves[i]), evaluateExchange(&pos, moves[i]) >= 0)
+            << perft::moveText(moves[i]);
+}
+
+TEST_F(ExchangeTest, SignTestAgreesWithTheFullExchange)
+{
+    for (const ExchangeCase& c : exchangeCases) {
+        perft::ThreadHolder holder;
+        ASSERT_TRUE(perft::setup(holder, c.fen)) << c.name;
+        const Move move = perft::parseMoveText(c.move);
+        EXPECT_EQ(isExchangeNotLosing(&holder->position, move), c.expected >= 0) << c.name;
+        Position mirrored = perft::mirrorPosition(holder->position);
+        const Move mirroredMove = composeMove(getFrom(move) ^ 56, getTo(move) ^ 56, getPromotion(move));
+        EXPECT_EQ(isExchangeNotLosing(&mirrored, mirroredMove), c.expected >= 0) << c.name << " mirrored";
+    }
+    for (const perft::PerftCase& c : perft::perftCases) {
+        perft::ThreadHolder holder;
+        ASSERT_TRUE(perft::setup(holder, c.fen));
+        SearchThread* t = holder.get();
+        expectSignsAgree(t->position);
+        saveUndo(t);
+        MovePicker picker;
+        initSearchPicker(&picker, &t->position, nullptr, holder->historyTable, NO_MOVE, perft::inCheck(t->position));
+        for (Move move; (move = nextMove(&picker)) != NO_MOVE;) {
+            if (!perft::makeLegal(t, move)) continue;
+            expectSignsAgree(t->position);
+            unmakeMove(t);
+        }
+    }
+}
+
 }  // namespace
