@@ -1,9 +1,7 @@
 #include "search/coordination.h"
 
 #include <pthread.h>
-#include <sys/mman.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "board/output.h"
@@ -31,24 +29,8 @@ static bool threadStarted[MAX_THREADS];
 // and its end, but its stops, waits and node sums must reach these slots.
 static std::atomic<int> activeThreadCount{1};
 
-// The threads' evaluation tables are probed at random on every node: on
-// large pages most of those probes find their address translation cached.
-// Advice only (the kernel may ignore it), given before the tables are first
-// touched so that their pages come large from the start.
-static void adviseLargePages(void* table, std::size_t bytes)
-{
-    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t(2) << 20;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(table);
-    const std::uintptr_t begin = (start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    const std::uintptr_t end = (start + bytes) & ~(LARGE_PAGE - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 void initializeCoordination()
 {
-    adviseLargePages(pawnHashTables, sizeof(pawnHashTables));
-    adviseLargePages(evaluationCaches, sizeof(evaluationCaches));
-    adviseLargePages(kingShelterCaches, sizeof(kingShelterCaches));
     resetTranspositionTable(&mainTranspositionTable);
     allocateTranspositionTable(&mainTranspositionTable, 18);
     clearTranspositionTable(&mainTranspositionTable);
