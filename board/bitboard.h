@@ -45,16 +45,27 @@ inline Square popHighestSquare(Bitboard* set)
     return s;
 }
 
+// The lowest square of a set that is not empty. (On 32-bit targets a 64-bit
+// count of trailing zeros is a library call; two 32-bit scans are not.)
+[[gnu::always_inline]] inline Square lowestSquare(Bitboard set)
+{
+    if constexpr (sizeof(void*) == 4) {
+        const std::uint32_t low = std::uint32_t(set);
+        return low ? std::countr_zero(low) : 32 + std::countr_zero(std::uint32_t(set >> 32));
+    }
+    return std::countr_zero(set);
+}
+
 inline Square popLowestSquare(Bitboard* set)
 {
     if (*set == 0) return NO_SQUARE;
-    const Square s = std::countr_zero(*set);
+    const Square s = lowestSquare(*set);
     *set &= *set - 1;
     return s;
 }
 
 inline Square getHighestSquare(Bitboard set) { return set ? 63 - std::countl_zero(set) : NO_SQUARE; }
-inline Square getLowestSquare(Bitboard set) { return set ? std::countr_zero(set) : NO_SQUARE; }
+inline Square getLowestSquare(Bitboard set) { return set ? lowestSquare(set) : NO_SQUARE; }
 
 inline bool isSquareSet(Bitboard set, Square s) { return (set & squareBit[s]) != 0; }
 inline int countSquares(Bitboard set) { return std::popcount(set); }

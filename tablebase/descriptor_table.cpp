@@ -36,7 +36,7 @@ constexpr TablebaseDescriptor unusedRecord()
 
 TablebaseDescriptor tablebaseDescriptors[TABLEBASE_COUNT + 1] = {
     unusedRecord(),
-#define TABLEBASE_ROWS(slice) true
+#define TABLEBASE_ROWS(slice)                         true
 #define TABLEBASE(id, signature, flags, white, black) describe<signature>(id, flags, white, black),
 #include "tablebase/descriptor_list.h"
 #undef TABLEBASE

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "board/bitboard.h"
@@ -90,6 +91,29 @@ TEST_F(BitboardTables, PopScans)
     Bitboard h8 = squareBit[H8];
     EXPECT_EQ(popLowestSquare(&h8), 63);
     EXPECT_EQ(h8, 0u);
+}
+
+// The split scan of 32-bit targets against a walk over the squares.
+TEST_F(BitboardTables, LowestSquareMatchesASquareWalk)
+{
+    auto walk = [](Bitboard set) {
+        Square s = 0;
+        while (!(set >> s & 1)) ++s;
+        return s;
+    };
+    for (Square s = 0; s < 64; ++s) {
+        EXPECT_EQ(lowestSquare(Bitboard(1) << s), s);
+        EXPECT_EQ(lowestSquare(~Bitboard(0) << s), s);
+        EXPECT_EQ(lowestSquare(Bitboard(1) << s | Bitboard(1) << 63), s);
+    }
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 10000; ++i) {
+        Bitboard set = random() & random();
+        if (i & 1) set &= 0xFFFFFFFF00000000ULL;
+        if (set == 0) continue;
+        EXPECT_EQ(lowestSquare(set), walk(set)) << std::hex << set;
+        EXPECT_EQ(getLowestSquare(set), walk(set)) << std::hex << set;
+    }
 }
 
 TEST_F(BitboardTables, SixteenBitTablesAgreeWithLoops)

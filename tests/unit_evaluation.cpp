@@ -189,22 +189,6 @@ struct MaterialCase {
 };
 
 // The evaluation's own scan (two 32-bit halves on i386) against the board's.
-TEST(EvaluationTables, LowestSquareMatchesTheBoardScan)
-{
-    for (Square s = 0; s < 64; ++s) {
-        EXPECT_EQ(lowestSquare(Bitboard(1) << s), s);
-        EXPECT_EQ(lowestSquare(~Bitboard(0) << s), s);
-        EXPECT_EQ(lowestSquare(Bitboard(1) << s | Bitboard(1) << 63), s);
-    }
-    std::mt19937_64 random(99);
-    for (int i = 0; i < 10000; ++i) {
-        Bitboard set = random() & random();
-        if (i & 1) set &= 0xFFFFFFFF00000000ULL;
-        if (set == 0) continue;
-        EXPECT_EQ(lowestSquare(set), getLowestSquare(set)) << std::hex << set;
-    }
-}
-
 TEST(EvaluationMaterial, TableEntries)
 {
     initializeForEvaluationTests();
