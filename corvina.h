@@ -509,7 +509,9 @@ struct KingShelterCache {
 
 // Per-thread cache of whole evaluations by the position's hash key (the
 // search evaluates the same positions again and again); key 0 = empty.
-constexpr int EVALUATION_CACHE_SIZE = 65536;
+// Small on purpose: 128 KB stay in the core's own cache, and a quick miss
+// costs less than the hits a larger table adds.
+constexpr int EVALUATION_CACHE_SIZE = 8192;
 // 16 bytes; an evaluation whose penalties do not fit is not kept.
 struct EvaluationCacheEntry {
     UINT64 key;

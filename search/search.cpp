@@ -249,6 +249,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
         }
 
         // 16.4 Make the move (illegal ones are skipped).
+        prefetchAfterMove(thread, move);
         if (!makeLegalMove(thread, move)) continue;
         const bool givesCheck = !isNotInCheck(*position);
         record->givesCheck = givesCheck;
