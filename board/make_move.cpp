@@ -13,16 +13,10 @@ inline PackedScore signedPst(Color c, Piece p, Square s)
 
 // The new position's table slots start loading while the move is checked
 // for legality and the node is set up; the search reads them soon after.
-// (Always inlined: on its own a function of prefetches alone counts as pure
-// and its calls are dropped.)
 [[gnu::always_inline]] inline void prefetchSlots(const SearchThread* t)
 {
     const Position& pos = t->position;
-    const TranspositionTable* table = t->transpositionTable;
-    if (table != nullptr && table->entries != nullptr)
-        __builtin_prefetch(table->entries + (pos.hashValue & table->indexMask));
-    if (t->evaluationCache != nullptr)
-        __builtin_prefetch(&t->evaluationCache->entries[pos.hashValue & (EVALUATION_CACHE_SIZE - 1)]);
+    prefetchKeySlots(t, pos.hashValue);
     if (t->pawnHashTable != nullptr)
         __builtin_prefetch(&t->pawnHashTable->entries[pos.pawnHashValue & (PAWN_HASH_SIZE - 1)]);
 }

@@ -16,22 +16,36 @@ int makeMove(SearchThread* t, Move m);
 int makeMoveWhite(SearchThread* t, Move m);
 int makeMoveBlack(SearchThread* t, Move m);
 
-// Starts loading the table slots of the position the move leads to, before
-// the move is made: its key is worked out from the moving piece and the
-// victim alone (castling rights, en passant and promotion aside, which only
-// cost a wasted load now and then). makeMove loads the exact slots again.
-[[gnu::always_inline]] inline void prefetchAfterMove(const SearchThread* t, Move m)
+// Starts loading the transposition-table and evaluation-cache slots of a key.
+// (Always inlined: on its own a function of prefetches alone counts as pure
+// and its calls are dropped.)
+[[gnu::always_inline]] inline void prefetchKeySlots(const SearchThread* t, UINT64 key)
 {
-    const Position& pos = t->position;
+    const TranspositionTable* table = t->transpositionTable;
+    if (table != nullptr && table->entries != nullptr) __builtin_prefetch(table->entries + (key & table->indexMask));
+    if (t->evaluationCache != nullptr)
+        __builtin_prefetch(&t->evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)]);
+}
+
+// The key the move leads to, worked out from the moving piece and the victim
+// alone: exact but for promotions, en-passant captures, double steps that
+// leave an en-passant square and moves that change the castling rights.
+inline UINT64 keyAfterMove(const Position& pos, Move m)
+{
     const Square from = getFrom(m), to = getTo(m);
     const Piece piece = pos.board[from], victim = pos.board[to];
     UINT64 key = ~pos.hashValue ^ zobristKeys[piece][from] ^ zobristKeys[piece][to];
     if (victim != NO_PIECE) key ^= zobristKeys[victim][to];
     if (pos.enPassantSquare != NO_SQUARE) key ^= zobristKeys[0][pos.enPassantSquare];
-    const TranspositionTable* table = t->transpositionTable;
-    if (table != nullptr && table->entries != nullptr) __builtin_prefetch(table->entries + (key & table->indexMask));
-    if (t->evaluationCache != nullptr)
-        __builtin_prefetch(&t->evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)]);
+    return key;
+}
+
+// Starts loading the slots of the position the move leads to before the move
+// is made (a wrong key now and then only costs a wasted load); makeMove loads
+// the exact slots again.
+[[gnu::always_inline]] inline void prefetchAfterMove(const SearchThread* t, Move m)
+{
+    prefetchKeySlots(t, keyAfterMove(t->position, m));
 }
 
 // saveUndo followed by makeMove.

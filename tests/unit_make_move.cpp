@@ -7,6 +7,7 @@
 
 #include "board/bitboard.h"
 #include "board/fen.h"
+#include "board/legality.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "tests/perft.h"
@@ -141,6 +142,40 @@ TEST_F(MakeMove, SingleMovesRoundTrip)
             }
         }
     }
+}
+
+// The key worked out before a move is made (for loading its table slots
+// early) is the key makeMove gives, except where castling rights, en passant
+// or a promotion change more than the moving piece and its victim.
+TEST_F(MakeMove, KeyAfterMoveMatchesMadeMoveOnOrdinaryMoves)
+{
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/Pp2P3/2N2Q1p/1PPBBPPP/R3K2R b KQkq a3 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    int exact = 0;
+    for (const char* fen : fens) {
+        setup(fen);
+        MovePicker list;
+        generateLegalMoves(*thread, list);
+        for (int i = 0; i < list.count; ++i) {
+            const Move m = list.moves[i];
+            const Position before = pos();
+            const UINT64 predicted = keyAfterMove(before, m);
+            playMove(thread.get(), m);
+            const bool ordinary = getPromotion(m) == 0 && pos().castlingRights == before.castlingRights &&
+                                  pos().enPassantSquare == NO_SQUARE &&
+                                  !(pieceType(before.board[getFrom(m)]) == PAWN && getTo(m) == before.enPassantSquare);
+            if (ordinary) {
+                EXPECT_EQ(predicted, pos().hashValue) << fen << " " << perft::moveText(m);
+                ++exact;
+            }
+            unmakeMove(thread.get());
+        }
+    }
+    EXPECT_GE(exact, 80);  // most of the moves are ordinary ones
 }
 
 TEST_F(MakeMove, DoubleStepAndClock)
