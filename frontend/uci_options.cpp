@@ -26,19 +26,16 @@ constexpr UciOption valueOption(const char* name, int* variable, int defaultValu
 {
     const int low = scaleByPercent(defaultValue, -10);
     const int high = scaleByPercent(defaultValue, 10);
-    return {name,
-            OptionType::SPIN,
-            defaultValue,
-            nullptr,
-            low,
-            high,
-            low,
-            high,
-            OptionReading::DEFAULT_ON_ZERO,
-            variable,
-            nullptr,
-            nullptr,
-            OptionTiming::AT_ONCE};
+    return {.name = name,
+            .type = OptionType::SPIN,
+            .defaultValue = defaultValue,
+            .minimum = low,
+            .maximum = high,
+            .appliedMinimum = low,
+            .appliedMaximum = high,
+            .reading = OptionReading::DEFAULT_ON_ZERO,
+            .variable = variable,
+            .timing = OptionTiming::AT_ONCE};
 }
 
 // The announcement of Hash is the same on every target; the applied maximum is

@@ -4,7 +4,6 @@
 
 #include "board/bitboard.h"
 #include "search/evaluation.h"
-#include "search/evaluation_colour.h"
 #include "search/evaluation_material.h"
 #include "search/evaluation_tables.h"
 

@@ -86,7 +86,8 @@ template <Color Us> constexpr Bitboard outpostRanks()
     return ranks & ~borderSquares;
 }
 
-// The lowest square, taken out of the set (cheaper than from the top).
+// The lowest square, taken out of a set that is not empty: popLowestSquare
+// without its empty test, which the compiler keeps even inside these loops.
 [[gnu::always_inline]] inline Square nextSquare(Bitboard* set)
 {
     const Square s = lowestSquare(*set);
