@@ -2,6 +2,8 @@
 // signature the search tests check) and nodes per second on 1 and 4 threads.
 //   bench_search [depth]        node totals and rates on 1 and 4 threads
 //   bench_search --signature    the node-count signature (SIGNATURE_DEPTH)
+//   --hash MB                   a table of that size instead of the start-up
+//                               one (as a GUI sets it; other node counts)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "frontend/startup.h"
 #include "bench/bench_positions.h"
 #include "search/coordination.h"
+#include "search/hash.h"
 #include "search/iterative_deepening.h"
 
 static void quietHandler(int, SearchThread*) {}
@@ -97,15 +100,23 @@ static double measureThroughput(int threads, int milliseconds)
 int main(int argc, char** argv)
 {
     int depth = BENCH_DEPTH;
-    bool signatureOnly = false;
+    bool signatureOnly = false, depthGiven = false;
+    long hashMegabytes = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--signature") == 0) signatureOnly = true;
-        else depth = std::atoi(argv[i]);
+        if (std::strcmp(argv[i], "--signature") == 0) {
+            signatureOnly = true;
+        } else if (std::strcmp(argv[i], "--hash") == 0 && i + 1 < argc) {
+            hashMegabytes = std::atol(argv[++i]);
+        } else {
+            depth = std::atoi(argv[i]);
+            depthGiven = true;
+        }
     }
     if (depth < 1 || depth > 64) depth = BENCH_DEPTH;
     initializeProgram();
+    if (hashMegabytes > 0) setHashSize(UINT64(hashMegabytes));
     if (signatureOnly) {
-        if (argc == 2) depth = SIGNATURE_DEPTH;
+        if (!depthGiven) depth = SIGNATURE_DEPTH;
         const BenchResult r = runBench(depth, 1, true);
         std::printf("signature (depth %d, 1 thread): %llu nodes; SEARCH_NODE_SIGNATURE (depth %d) is %llu, "
                     "DEEP_SEARCH_NODE_SIGNATURE (depth %d) is %llu\n",
