@@ -79,10 +79,12 @@ struct ColourTerms {
     PackedScore pawnWeight[2];   // a bishop's pawn-weight term on dark and light squares
 };
 
-// Relative ranks 4 to 6, off the border.
+// The outpost ranks, off the border.
 template <Color Us> constexpr Bitboard outpostRanks()
 {
-    constexpr Bitboard ranks = Us == WHITE ? 0x0000FFFFFF000000ULL : 0x000000FFFFFF0000ULL;
+    Bitboard ranks = 0;
+    for (int r = OUTPOST_LOWEST_RANK; r <= OUTPOST_HIGHEST_RANK; ++r)
+        ranks |= Bitboard(0xFF) << (8 * (Us == WHITE ? r : 7 - r));
     return ranks & ~borderSquares;
 }
 
@@ -102,7 +104,8 @@ template <Color Us>
 {
     constexpr Color Them = 1 - Us;
     const Square enemyKing = pos->kingSquare[Them];
-    t->outposts = outpostRanks<Us>() & ~info->pawnAttackReach[Them];
+    constexpr Bitboard outpostArea = outpostRanks<Us>();
+    t->outposts = outpostArea & ~info->pawnAttackReach[Them];
     t->kingZone = info->kingZone[Them];
     t->kingAttackZone = info->kingAttackEnabled[Them] ? t->kingZone : 0;
     t->kingRing = pieceAttacks[KING][enemyKing];
