@@ -1,7 +1,10 @@
 #include "search/evaluation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "board/bitboard.h"
 #include "board/position.h"
@@ -13,8 +16,10 @@
 #include "search/evaluation_pieces.h"
 #include "search/evaluation_tables.h"
 
-PawnHashTable pawnHashTables[MAX_THREADS];
-KingShelterCache kingShelterCaches[MAX_THREADS];
+// Large pages for the two big per-thread caches (see initializeEvaluation).
+constexpr std::size_t LARGE_PAGE = std::size_t(1) << 21;
+alignas(LARGE_PAGE) PawnHashTable pawnHashTables[MAX_THREADS];
+alignas(LARGE_PAGE) KingShelterCache kingShelterCaches[MAX_THREADS];
 EvaluationCache evaluationCaches[MAX_THREADS];
 bool evaluationCacheBypass = false;
 bool evaluationBitbaseBypass = false;
@@ -91,6 +96,13 @@ template <Color Us> bool backRankWeak(const Position* pos, const EvalInfo* info)
 
 int initializeEvaluation()
 {
+    // Every evaluation reads a random slot of each cache (6 and 8 MB per
+    // thread): on large pages most of those reads find their address
+    // translation cached. The advice must come before the first write.
+#ifdef MADV_HUGEPAGE
+    madvise(pawnHashTables, sizeof pawnHashTables, MADV_HUGEPAGE);
+    madvise(kingShelterCaches, sizeof kingShelterCaches, MADV_HUGEPAGE);
+#endif
     initializeEvaluationTables();
     return 0;
 }
