@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // ===========================================================================
@@ -479,6 +480,10 @@ struct EvalInfo {
     PackedScore score;
     std::int32_t kingDangerPenalty[2];
 };
+
+// The system's large memory pages: the big, randomly read tables are aligned
+// to them and asked to sit on them (where the system has them).
+constexpr std::size_t LARGE_PAGE_SIZE = std::size_t(1) << 21;
 
 // Per-thread cache of everything that depends on the pawns alone; key 0 = empty.
 constexpr int PAWN_HASH_SIZE = 65536;

@@ -16,15 +16,21 @@ int makeMove(SearchThread* t, Move m);
 int makeMoveWhite(SearchThread* t, Move m);
 int makeMoveBlack(SearchThread* t, Move m);
 
-// Starts loading the transposition-table and evaluation-cache slots of a key.
-// (Always inlined: on its own a function of prefetches alone counts as pure
-// and its calls are dropped.)
+// Starts loading the evaluation-cache slot of a key, and with it the
+// transposition-table slot (quiescence nodes, which never read the table,
+// take the first alone). (Always inlined: on its own a function of
+// prefetches alone counts as pure and its calls are dropped.)
+[[gnu::always_inline]] inline void prefetchEvaluationSlot(const SearchThread* t, UINT64 key)
+{
+    if (t->evaluationCache != nullptr)
+        __builtin_prefetch(&t->evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)]);
+}
+
 [[gnu::always_inline]] inline void prefetchKeySlots(const SearchThread* t, UINT64 key)
 {
     const TranspositionTable* table = t->transpositionTable;
     if (table != nullptr && table->entries != nullptr) __builtin_prefetch(table->entries + (key & table->indexMask));
-    if (t->evaluationCache != nullptr)
-        __builtin_prefetch(&t->evaluationCache->entries[key & (EVALUATION_CACHE_SIZE - 1)]);
+    prefetchEvaluationSlot(t, key);
 }
 
 // The key the move leads to, worked out from the moving piece and the victim

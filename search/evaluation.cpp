@@ -1,7 +1,6 @@
 #include "search/evaluation.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -17,9 +16,8 @@
 #include "search/evaluation_tables.h"
 
 // Large pages for the two big per-thread caches (see initializeEvaluation).
-constexpr std::size_t LARGE_PAGE = std::size_t(1) << 21;
-alignas(LARGE_PAGE) PawnHashTable pawnHashTables[MAX_THREADS];
-alignas(LARGE_PAGE) KingShelterCache kingShelterCaches[MAX_THREADS];
+alignas(LARGE_PAGE_SIZE) PawnHashTable pawnHashTables[MAX_THREADS];
+alignas(LARGE_PAGE_SIZE) KingShelterCache kingShelterCaches[MAX_THREADS];
 EvaluationCache evaluationCaches[MAX_THREADS];
 bool evaluationCacheBypass = false;
 bool evaluationBitbaseBypass = false;

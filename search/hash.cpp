@@ -40,10 +40,9 @@ static HashEntry* obtainEntries(unsigned n, UINT64* count)
     // translation of a probe is mostly a hit (where the system has them).
     // Not for the largest tables: the system may first have to gather the
     // large pages, and the first clear could then take many seconds.
-    constexpr size_t LARGE_PAGE = size_t(1) << 21;
     constexpr UINT64 LARGE_PAGE_LIMIT = UINT64(256) << 20;
-    if (bytes >= LARGE_PAGE && bytes <= LARGE_PAGE_LIMIT) {
-        if (posix_memalign(&memory, LARGE_PAGE, bytes) != 0) memory = nullptr;
+    if (bytes >= LARGE_PAGE_SIZE && bytes <= LARGE_PAGE_LIMIT) {
+        if (posix_memalign(&memory, LARGE_PAGE_SIZE, bytes) != 0) memory = nullptr;
 #ifdef MADV_HUGEPAGE
         if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif

@@ -95,7 +95,7 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
         }
 
         // 10.2 Make the move (illegal ones are skipped); 10.3 search it.
-        prefetchAfterMove(thread, move);
+        prefetchEvaluationSlot(thread, keyAfterMove(*position, move));
         if (!makeLegalMove(thread, move)) continue;
         record->givesCheck = !isNotInCheck(*position);
         const int v = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
