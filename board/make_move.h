@@ -16,9 +16,9 @@ int makeMove(SearchThread* t, Move m);
 int makeMoveWhite(SearchThread* t, Move m);
 int makeMoveBlack(SearchThread* t, Move m);
 
-// Starts loading the evaluation-cache slot of a key, and with it the
-// transposition-table slot (quiescence nodes, which never read the table,
-// take the first alone). (Always inlined: on its own a function of
+// Start loading the slots of a key: the evaluation-cache slot alone (for
+// quiescence nodes, which never read the table), or that and the
+// transposition-table slot. (Always inlined: on its own a function of
 // prefetches alone counts as pure and its calls are dropped.)
 [[gnu::always_inline]] inline void prefetchEvaluationSlot(const SearchThread* t, UINT64 key)
 {
