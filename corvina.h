@@ -161,6 +161,16 @@ struct BishopMagic {
     Bitboard attacks[512];
 };
 
+// What the slider lookups read: the same magic index, but into a byte per
+// entry that numbers the square's distinct attack sets (at most 144), so the
+// hot part of the tables is 300 KB instead of 2.3 MB.
+struct SliderLookup {
+    Bitboard mask;
+    UINT64 magic;
+    const std::uint8_t* setNumber;
+    const Bitboard* sets;
+};
+
 // Tables of initializeBitboard.
 extern Bitboard squareBit[64];
 extern Bitboard squareClearBit[64];
@@ -182,6 +192,8 @@ extern Bitboard squaresBehind[64][64];
 extern Bitboard castlingTargets[2][16][256];
 extern RookMagic rookAttackTable[64];
 extern BishopMagic bishopAttackTable[64];
+extern SliderLookup rookLookup[64];
+extern SliderLookup bishopLookup[64];
 
 // Tables of initializePosition.
 extern std::uint8_t castlingMask[64];

@@ -28,8 +28,42 @@ Bitboard squaresBehind[64][64];
 Bitboard castlingTargets[2][16][256];
 RookMagic rookAttackTable[64];
 BishopMagic bishopAttackTable[64];
+SliderLookup rookLookup[64];
+SliderLookup bishopLookup[64];
 
 namespace {
+
+// Distinct attack sets over all squares: 4900 for rooks, 1428 for bishops,
+// and per square the empty set of the unused entries.
+constexpr int ROOK_SET_COUNT = 4900 + 64;
+constexpr int BISHOP_SET_COUNT = 1428 + 64;
+std::uint8_t rookSetNumbers[64][4096];
+std::uint8_t bishopSetNumbers[64][512];
+Bitboard rookSets[ROOK_SET_COUNT];
+Bitboard bishopSets[BISHOP_SET_COUNT];
+
+// Numbers the distinct entries of one record in order of first appearance.
+template <typename Record, std::size_t Entries>
+bool fillSliderLookup(SliderLookup* lookup, const Record& record, std::uint8_t (&numbers)[Entries], Bitboard* sets,
+                      int* used, int capacity)
+{
+    lookup->mask = record.mask;
+    lookup->magic = record.magic;
+    lookup->setNumber = numbers;
+    lookup->sets = sets + *used;
+    int count = 0;
+    for (std::size_t i = 0; i < Entries; ++i) {
+        int n = 0;
+        while (n < count && lookup->sets[n] != record.attacks[i]) ++n;
+        if (n == count) {
+            if (count == 256 || *used + count == capacity) return false;
+            sets[*used + count++] = record.attacks[i];
+        }
+        numbers[i] = std::uint8_t(n);
+    }
+    *used += count;
+    return true;
+}
 
 // Multipliers made by tools/find_magics (fixed seed); indexes use the fixed
 // shifts 52 and 55.
@@ -239,5 +273,12 @@ int initializeBitboard()
         fillMagicRecord<BishopMagic, BISHOP_MAGIC_SHIFT>(&bishopAttackTable[s], s, magicMask(s, bishopSteps),
                                                          bishopMagics[s], bishopSteps);
     }
+    int rookUsed = 0, bishopUsed = 0;
+    for (Square s = 0; s < 64; ++s)
+        if (!fillSliderLookup(&rookLookup[s], rookAttackTable[s], rookSetNumbers[s], rookSets, &rookUsed,
+                              ROOK_SET_COUNT) ||
+            !fillSliderLookup(&bishopLookup[s], bishopAttackTable[s], bishopSetNumbers[s], bishopSets, &bishopUsed,
+                              BISHOP_SET_COUNT))
+            return -1;
     return 0;
 }

@@ -96,14 +96,14 @@ inline Bitboard getKnightAttacks(Square s) { return pieceAttacks[KNIGHT][s]; }
 
 inline Bitboard getRookAttacks(Square s, Bitboard occupied)
 {
-    const RookMagic& m = rookAttackTable[s];
-    return m.attacks[((occupied & m.mask) * m.magic) >> ROOK_MAGIC_SHIFT];
+    const SliderLookup& m = rookLookup[s];
+    return m.sets[m.setNumber[((occupied & m.mask) * m.magic) >> ROOK_MAGIC_SHIFT]];
 }
 
 inline Bitboard getBishopAttacks(Square s, Bitboard occupied)
 {
-    const BishopMagic& m = bishopAttackTable[s];
-    return m.attacks[((occupied & m.mask) * m.magic) >> BISHOP_MAGIC_SHIFT];
+    const SliderLookup& m = bishopLookup[s];
+    return m.sets[m.setNumber[((occupied & m.mask) * m.magic) >> BISHOP_MAGIC_SHIFT]];
 }
 
 inline Bitboard getQueenAttacks(Square s, Bitboard occupied)

@@ -53,6 +53,11 @@ TEST_F(BitboardTables, MagicLookupsEqualRayWalkForEveryOccupancySubset)
                 const Bitboard expected = walkRays(s, occupied, rook);
                 const Bitboard got = rook ? getRookAttacks(s, occupied) : getBishopAttacks(s, occupied);
                 ASSERT_EQ(got, expected) << (rook ? "rook" : "bishop") << " on " << s << " occupancy " << occupied;
+                // The full records hold the same sets as the compact lookups.
+                const Bitboard entry =
+                    rook ? rookAttackTable[s].attacks[(subset * rookAttackTable[s].magic) >> ROOK_MAGIC_SHIFT]
+                         : bishopAttackTable[s].attacks[(subset * bishopAttackTable[s].magic) >> BISHOP_MAGIC_SHIFT];
+                ASSERT_EQ(entry, expected) << "record of " << s;
                 subset = (subset - mask) & mask;
             } while (subset != 0);
         }
