@@ -162,8 +162,9 @@ struct BishopMagic {
 };
 
 // What the slider lookups read: the same magic index, but into a byte per
-// entry that numbers the square's distinct attack sets (at most 144), so the
-// hot part of the tables is 300 KB instead of 2.3 MB.
+// entry that numbers the square's distinct attack sets (at most 145, with the
+// empty set of the unused entries), so the hot part of the tables is 300 KB
+// instead of 2.3 MB.
 struct SliderLookup {
     Bitboard mask;
     UINT64 magic;
