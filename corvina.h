@@ -325,8 +325,10 @@ constexpr int THREAD_FINISHED = 3;
 
 // Fields polled by other threads (state, terminate, ponder, nodeCount, bestMove)
 // are plain so that the record stays copyable; access them through
-// std::atomic_ref with relaxed order.
-struct SearchThread {
+// std::atomic_ref with relaxed order. Records start on their own cache line:
+// in the thread array, one thread's flags, read at every node, would otherwise
+// share a line with the next thread's ply, written at every node.
+struct alignas(64) SearchThread {
     int ply;
     int iterationDepth;
     int selDepth;

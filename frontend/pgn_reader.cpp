@@ -13,18 +13,12 @@
 #include "frontend/game_record.h"
 #include "frontend/san.h"
 #include "frontend/text_format.h"
+#include "search/coordination.h"
 #include "search/iterative_deepening.h"
 
 namespace {
 
 constexpr const char* MOVE_START_CHARACTERS = "KQRBNOabcdefgh";
-
-// A scratch thread for replaying moves: heap, zeroed, at no particular position.
-SearchThread* newScratchThread()
-{
-    SearchThread* thread = static_cast<SearchThread*>(calloc(1, sizeof(SearchThread)));
-    return thread;
-}
 
 bool isLineStart(const char* text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
 

@@ -9,6 +9,7 @@
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
 #include "frontend/san.h"
+#include "search/coordination.h"
 
 HistoryTable sanHistoryTable{};
 
@@ -92,7 +93,7 @@ char* writeMovetext(const MoveNode* first, const char* result)
 {
     GrowString text;
     initGrowString(&text);
-    SearchThread* scratch = static_cast<SearchThread*>(calloc(1, sizeof(SearchThread)));
+    SearchThread* scratch = newScratchThread();
     if (scratch == nullptr) {
         return text.start;
     }

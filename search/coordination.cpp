@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/output.h"
 #include "search/evaluation.h"
@@ -190,4 +191,11 @@ void checkNodeLimit(SearchThread* thread)
         return;
     }
     thread->nodeCheckAt = loadRelaxed(thread->nodeCount) + nodeCheckInterval(request->nodeLimit, count);
+}
+
+SearchThread* newScratchThread()
+{
+    void* memory = std::aligned_alloc(alignof(SearchThread), sizeof(SearchThread));
+    if (memory != nullptr) std::memset(memory, 0, sizeof(SearchThread));
+    return static_cast<SearchThread*>(memory);
 }

@@ -69,5 +69,8 @@ void checkNodeLimit(SearchThread* thread);
 UINT64 nodeCheckInterval(UINT64 limit, int threads);
 // True while a started thread has not been joined yet.
 bool searchThreadsStarted();
+// A zeroed record on the heap for replaying moves outside the search, aligned
+// as the record asks; null when memory is short. Released with free.
+SearchThread* newScratchThread();
 
 #endif
