@@ -267,18 +267,17 @@ int initializeBitboard()
             for (int i = list.count; i < 16; ++i) list.squares[i] = 0;
         }
 
+    int rookUsed = 0, bishopUsed = 0;
     for (Square s = 0; s < 64; ++s) {
         fillMagicRecord<RookMagic, ROOK_MAGIC_SHIFT>(&rookAttackTable[s], s, magicMask(s, rookSteps), rookMagics[s],
                                                      rookSteps);
         fillMagicRecord<BishopMagic, BISHOP_MAGIC_SHIFT>(&bishopAttackTable[s], s, magicMask(s, bishopSteps),
                                                          bishopMagics[s], bishopSteps);
-    }
-    int rookUsed = 0, bishopUsed = 0;
-    for (Square s = 0; s < 64; ++s)
         if (!fillSliderLookup(&rookLookup[s], rookAttackTable[s], rookSetNumbers[s], rookSets, &rookUsed,
                               ROOK_SET_COUNT) ||
             !fillSliderLookup(&bishopLookup[s], bishopAttackTable[s], bishopSetNumbers[s], bishopSets, &bishopUsed,
                               BISHOP_SET_COUNT))
             return -1;
+    }
     return 0;
 }
