@@ -1,8 +1,8 @@
-// Entry numbers of chosen positions, worked out once by hand from the
-// numbering rules rather than taken from the index functions: the table
-// generator writes its files with the engine's own functions, so a changed
-// rule would renumber whole tables without the round trips noticing. Each
-// group pins one rule with positions whose number a wrong rule changes.
+// Entry numbers of chosen positions, worked out once outside the engine from
+// the numbering rules rather than taken from its index functions: the table
+// generator writes its files with those functions, so a changed rule would
+// renumber whole tables and the tests on generated tables would still agree.
+// Each group pins one rule with positions whose number a wrong rule changes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -129,12 +129,15 @@ TEST_F(TablebaseIndexNumbering, ThreeMen)
 TEST_F(TablebaseIndexNumbering, PawnlessFold)
 {
     static const NumberedPosition rows[] = {
-        {"krk", 'w', "Kg7 Ra2 / Kb5", "", 0, 13207u},        {"krk", 'w', "Kb6 Ra2 / Kg5", "", 0, 16320u},
-        {"krk", 'w', "Kc2 Ra7 / Ke6", "", 0, 15949u},        {"krk", 'w', "Kb3 Ra7 / Ke6", "", 0, 15504u},
-        {"krk", 'w', "Kc3 Rh2 / Kb7", "", 0, 20939u},  // other king above the diagonal: reflected
-        {"krk", 'w', "Kc3 Rh2 / Kg1", "", 0, 20664u},  // below it: kept
+        {"krk", 'w', "Kg7 Ra2 / Kb5", "", 0, 13207u},  // own king in the h8 quarter
+        {"krk", 'w', "Kb6 Ra2 / Kg5", "", 0, 16320u},  // in the a8 quarter
+        {"krk", 'w', "Kc2 Ra7 / Ke6", "", 0, 15949u},  // below the diagonal: kept
+        {"krk", 'w', "Kb3 Ra7 / Ke6", "", 0, 15504u},  // above it: reflected
+        {"krk", 'w', "Kc3 Rh2 / Kb7", "", 0, 20939u},  // own king on it, the other above: reflected
+        {"krk", 'w', "Kc3 Rh2 / Kg1", "", 0, 20664u},  // the other below: kept
         {"krk", 'w', "Kc3 Rh2 / Kf6", "", 0, 21719u},  // both on it: the rook is not folded
-        {"krk", 'w', "Kc3 Rb8 / Kf6", "", 0, 21755u},        {"kbnk", 'b', "Kf6 Bh1 Na4 / Kc3", "", 0, 1403571u},
+        {"krk", 'w', "Kc3 Rb8 / Kf6", "", 0, 21755u},
+        {"kbnk", 'b', "Kf6 Bh1 Na4 / Kc3", "", 0, 1403571u},  // both on it, Black to move
         {"kbnk", 'b', "Kf6 Ba8 Nd1 / Kc3", "", 0, 1406419u},
     };
     expectNumbers(rows);
@@ -168,11 +171,16 @@ TEST_F(TablebaseIndexNumbering, FourMenWithoutPawns)
 TEST_F(TablebaseIndexNumbering, FourMenWithPawns)
 {
     static const NumberedPosition rows[] = {
-        {"kpkp", 'w', "Kb1 Pc4 / Kg7 Pe5", "", 0, 233241u},  {"kpkp", 'b', "Kb1 Pc4 / Kg7 Pe5", "", 0, 738250u},
-        {"kbkp", 'w', "Kc2 Bf4 / Kh7 Pb4", "", 0, 1112081u}, {"kbkp", 'b', "Kc2 Bf4 / Kh7 Pb4", "", 0, 783875u},
-        {"kppk", 'w', "Kf1 Pa4 Pg3 / Kd8", "", 0, 176686u},  {"kppk", 'b', "Kf1 Pa4 Pg3 / Kd8", "", 0, 252788u},
-        {"krpk", 'w', "Kb2 Rh1 Pd6 / Kf4", "", 0, 832199u},  {"krpk", 'b', "Kb2 Rh1 Pd6 / Kf4", "", 0, 3008886u},
-        {"kqkp", 'w', "Ke7 Qc1 / Kh2 Pa6", "", 0, 4063767u}, {"kqkp", 'b', "Ke7 Qc1 / Kh2 Pa6", "", 0, 3745527u},
+        {"kpkp", 'w', "Kb1 Pc4 / Kg7 Pe5", "", 0, 233241u},   // the black pawn counts the white one below
+        {"kpkp", 'b', "Kb1 Pc4 / Kg7 Pe5", "", 0, 738250u},   // the black pawn leads upside down
+        {"kbkp", 'w', "Kc2 Bf4 / Kh7 Pb4", "", 0, 1112081u},  // the bishop on the pawn board
+        {"kbkp", 'b', "Kc2 Bf4 / Kh7 Pb4", "", 0, 783875u},   // the bishop counts the kings and the pawn
+        {"kppk", 'w', "Kf1 Pa4 Pg3 / Kd8", "", 0, 176686u},   // own king on the king side
+        {"kppk", 'b', "Kf1 Pa4 Pg3 / Kd8", "", 0, 252788u},   // two white pawns led by the black king
+        {"krpk", 'w', "Kb2 Rh1 Pd6 / Kf4", "", 0, 832199u},   // the rook before the pawn
+        {"krpk", 'b', "Kb2 Rh1 Pd6 / Kf4", "", 0, 3008886u},  // the rook counts the pawn
+        {"kqkp", 'w', "Ke7 Qc1 / Kh2 Pa6", "", 0, 4063767u},
+        {"kqkp", 'b', "Ke7 Qc1 / Kh2 Pa6", "", 0, 3745527u},  // the black king mirrors the files
     };
     expectNumbers(rows);
 }
