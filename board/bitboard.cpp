@@ -171,13 +171,16 @@ int initializeBitboard()
     static bool initialized = false;
     if (initialized) return 0;
     initialized = true;
+    // 1. Distances (the program's start-up may have filled them already).
     if (squareDistance[A1][H8] != 7) initializeDistanceTables();
 
+    // 2. One square's bit and its complement.
     for (Square s = 0; s < 64; ++s) {
         squareBit[s] = Bitboard(1) << s;
         squareClearBit[s] = ~squareBit[s];
     }
 
+    // 3. The 16-bit scans and counts.
     for (int v = 0; v < 65536; ++v) {
         highestBit16[v] = std::int8_t(v ? 31 - std::countl_zero(std::uint32_t(v)) : -1);
         lowestBit16[v] = std::int8_t(v ? std::countr_zero(std::uint32_t(v)) : -1);
@@ -185,18 +188,21 @@ int initializeBitboard()
         fileSet16[v] = std::uint8_t((v | v >> 8) & 0xFF);
     }
 
+    // 4. The squares within each distance of a square.
     for (Square s = 0; s < 64; ++s)
         for (Square t = 0; t < 64; ++t) {
             for (int d = taxiDistance[s][t]; d <= 14; ++d) squaresWithinTaxiDistance[d][s] |= squareBit[t];
             for (int d = squareDistance[s][t]; d <= 7; ++d) squaresWithinDistance[d][s] |= squareBit[t];
         }
 
+    // 5. The files between two files, both included.
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) {
             fileRangeMask[i][j] = 0;
             for (int f = i < j ? i : j; f <= (i < j ? j : i); ++f) fileRangeMask[i][j] |= fileMask[f];
         }
 
+    // 6. Piece attacks on an empty board.
     static constexpr int kingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     static constexpr int knightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     static constexpr int whitePawnSteps[2][2] = {{-1, 1}, {1, 1}};
@@ -211,6 +217,7 @@ int initializeBitboard()
         pieceAttacks[BLACK_PAWN][s] = stepAttacks(s, blackPawnSteps, 2);
     }
 
+    // 7. The squares between two squares on a line, and those behind the second.
     for (Square a = 0; a < 64; ++a)
         for (Square b = 0; b < 64; ++b) {
             squaresBetween[a][b] = 0;
@@ -230,6 +237,7 @@ int initializeBitboard()
         }
     }
 
+    // 8. Castling targets by rights and the occupancy of the back rank.
     for (int rights = 0; rights < 16; ++rights)
         for (int occupancy = 0; occupancy < 256; ++occupancy) {
             const bool shortFree = (occupancy & 0x60) == 0;  // f and g files
@@ -243,6 +251,7 @@ int initializeBitboard()
             castlingTargets[BLACK][rights][occupancy] = black;
         }
 
+    // 9. The files east and west of a square, the ranks behind and ahead of it.
     for (Square s = 0; s < 64; ++s) {
         filesEast[s] = filesWest[s] = 0;
         ranksBehind[WHITE][s] = ranksAhead[WHITE][s] = 0;
@@ -258,6 +267,7 @@ int initializeBitboard()
         ranksAhead[BLACK][s] = ranksBehind[WHITE][s];
     }
 
+    // 10. The square lists of each 16-bit quarter of a set, highest first.
     for (int part = 0; part < 4; ++part)
         for (int v = 0; v < 65536; ++v) {
             SquareList& list = bitListTable[part][v];
@@ -267,6 +277,7 @@ int initializeBitboard()
             for (int i = list.count; i < 16; ++i) list.squares[i] = 0;
         }
 
+    // 11. The magic records of the sliders and their compact lookups.
     int rookUsed = 0, bishopUsed = 0;
     for (Square s = 0; s < 64; ++s) {
         fillMagicRecord<RookMagic, ROOK_MAGIC_SHIFT>(&rookAttackTable[s], s, magicMask(s, rookSteps), rookMagics[s],
