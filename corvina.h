@@ -542,6 +542,18 @@ struct EvaluationCache {
     EvaluationCacheEntry entries[EVALUATION_CACHE_SIZE];
 };
 
+// Fields that one thread writes and another polls stay plain in the records
+// (so that a master record can be copied into a slot) and are always accessed
+// through these relaxed atomic views.
+template <typename T> inline T loadRelaxed(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T, typename V> inline void storeRelaxed(T& field, V value)
+{
+    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
+}
+
 // ===========================================================================
 // Program-wide settings: set by the command line and the options, read by
 // every layer
@@ -562,7 +574,8 @@ struct CommandLineOptions {
 inline CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
 
 // Piece-value option variables; the start-up tables of board/ and search/
-// read them once.
+// read them once, except valuePawnEndgame, which the search reads at every
+// use like the three below.
 inline int valuePawnOpening = 88;
 inline int valuePawnEndgame = 112;
 inline int valueKnightOpening = 321;
@@ -573,7 +586,8 @@ inline int valueRookOpening = 528;
 inline int valueRookEndgame = 560;
 inline int valueQueenOpening = 1086;
 inline int valueQueenEndgame = 1120;
-// Read by the search at every use.
+// Read by the search at every use, while "setoption" may change them: both
+// sides go through loadRelaxed and storeRelaxed.
 inline int valueBishopPairOpening = 52;
 inline int valueBishopPairEndgame = 67;
 inline int threatLimit = 20;

@@ -237,7 +237,7 @@ void applyUciOption(const UciOption& option, const char* value)
     }
     if (option.reading == OptionReading::TEXT) return;
     const int number = readOptionNumber(option, value);
-    if (option.variable != nullptr) *option.variable = number;
+    if (option.variable != nullptr) storeRelaxed(*option.variable, number);
     if (option.setNumber != nullptr) option.setNumber(number);
 }
 
