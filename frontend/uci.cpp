@@ -359,18 +359,6 @@ bool readLine(char* line, bool* cut)
 
 }  // namespace
 
-const char* getFirstWord(const char* text, char* word, std::size_t size)
-{
-    while (*text != '\0' && isSpace(*text)) ++text;
-    std::size_t n = 0;
-    while (*text != '\0' && !isSpace(*text)) {
-        if (n + 1 < size) word[n++] = *text;
-        ++text;
-    }
-    if (size > 0) word[n] = '\0';
-    return text;
-}
-
 int getGoParameter(const char* line, const char* keyword, int defaultValue)
 {
     return int(clampLong(getLongParameter(line, keyword, defaultValue), INT_MIN, INT_MAX));

@@ -9,7 +9,6 @@
 #include "board/output.h"
 #include "board/text_tools.h"
 #include "corvina.h"
-#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "tablebase/block_cache.h"

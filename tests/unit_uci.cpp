@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/output.h"
 #include "board/position.h"
+#include "board/text_tools.h"
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
 #include "frontend/uci_options.h"
