@@ -131,6 +131,15 @@ void copyCut(char* out, const char* text, std::size_t count)
     out[count] = '\0';
 }
 
+// No digits or 0 give the default when the range excludes 0; otherwise the
+// number clamped to the range.
+int parseIntOption(const char* value, int minimum, int defaultValue, int maximum)
+{
+    const long long n = readDecimal(value);
+    if (n == 0 && minimum > 0) return defaultValue;
+    return clampToInt(n, minimum, maximum);
+}
+
 int readOptionNumber(const UciOption& option, const char* value)
 {
     switch (option.reading) {
@@ -144,6 +153,30 @@ int readOptionNumber(const UciOption& option, const char* value)
     case OptionReading::TEXT: break;
     }
     return 0;
+}
+
+void applyOption(const UciOption& option, const char* value)
+{
+    if (option.setText != nullptr) {
+        option.setText(value);
+        return;
+    }
+    if (option.reading == OptionReading::TEXT) return;
+    const int number = readOptionNumber(option, value);
+    if (option.variable != nullptr) storeRelaxed(*option.variable, number);
+    if (option.setNumber != nullptr) option.setNumber(number);
+}
+
+// A change that waits: a second change of the same option replaces the value
+// and keeps the place of the first.
+void queueOption(const UciOption& option, const char* value)
+{
+    int slot = 0;
+    while (slot < queuedOptionCount && queuedOptions[slot].option != &option) ++slot;
+    if (slot == WAITING_OPTION_COUNT) return;  // one slot per option that waits: never full
+    if (slot == queuedOptionCount) ++queuedOptionCount;
+    queuedOptions[slot].option = &option;
+    snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
 }
 
 }  // namespace
@@ -195,67 +228,32 @@ void splitSetoption(const char* line, char* name, char* value)
     getFirstWord(valueWord + 5, value, OPTION_WORD_SIZE);
 }
 
-int parseIntOption(const char* value, int minimum, int defaultValue, int maximum)
-{
-    const long long n = readDecimal(value);
-    if (n == 0 && minimum > 0) return defaultValue;
-    return clampToInt(n, minimum, maximum);
-}
-
-int parseValueOption(const char* value, int defaultValue)
-{
-    return parseIntOption(value, scaleByPercent(defaultValue, -10), defaultValue, scaleByPercent(defaultValue, 10));
-}
-
-bool isSearchSensitiveOption(const char* name)
-{
-    const UciOption* option = findUciOption(name);
-    return option != nullptr && option->timing == OptionTiming::AFTER_SEARCH;
-}
-
-void handleSetoption(const char* line)
+void handleSetoptionCommand(const char* line, bool searchRunning)
 {
     char name[OPTION_WORD_SIZE];
     char value[OPTION_WORD_SIZE];
     splitSetoption(line, name, value);
-    applyOption(name, value);
-}
-
-void applyOption(const char* name, const char* value)
-{
-    if (const UciOption* option = findUciOption(name); option != nullptr) {
-        applyUciOption(*option, value);
-    }
-}
-
-void applyUciOption(const UciOption& option, const char* value)
-{
-    if (option.setText != nullptr) {
-        option.setText(value);
+    const UciOption* option = findUciOption(name);
+    if (option == nullptr) return;
+    if (option->timing == OptionTiming::AT_ONCE) {
+        applyOption(*option, value);
         return;
     }
-    if (option.reading == OptionReading::TEXT) return;
-    const int number = readOptionNumber(option, value);
-    if (option.variable != nullptr) storeRelaxed(*option.variable, number);
-    if (option.setNumber != nullptr) option.setNumber(number);
+    queueOption(*option, value);
+    if (!searchRunning) applyQueuedOptions();
 }
-
-void queueUciOption(const UciOption& option, const char* value)
-{
-    int slot = 0;
-    while (slot < queuedOptionCount && queuedOptions[slot].option != &option) ++slot;
-    if (slot == WAITING_OPTION_COUNT) return;  // an option that does not wait for the search
-    if (slot == queuedOptionCount) ++queuedOptionCount;
-    queuedOptions[slot].option = &option;
-    snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
-}
-
-bool hasQueuedOptions() { return queuedOptionCount > 0; }
 
 void applyQueuedOptions()
 {
+    if (queuedOptionCount == 0) return;
+    // The threads of a search that has reported its end may still run, using
+    // the tables these changes replace; they are joined without the output
+    // lock, which a finishing search's last report needs.
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
     for (int i = 0; i < queuedOptionCount; ++i) {
-        applyUciOption(*queuedOptions[i].option, queuedOptions[i].value);
+        applyOption(*queuedOptions[i].option, queuedOptions[i].value);
     }
     queuedOptionCount = 0;
 }
