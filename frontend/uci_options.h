@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <span>
 
-// The engine's UCI options. The option variables themselves are declared in
-// corvina.h (the Value options and threatLimit) and by the search
-// (numberOfThreads).
+// The engine's UCI options. The option variables themselves, with the
+// built-in defaults that the rows announce, are declared in corvina.h (the
+// Value options and threatLimit) and by the search (numberOfThreads).
 
 constexpr std::size_t OPTION_WORD_SIZE = 256;  // name and value: 255 characters at most
 

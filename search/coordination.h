@@ -17,6 +17,9 @@ inline bool inRunningState(SearchThread* thread) { return loadRelaxed(thread->st
 constexpr std::size_t SEARCH_THREAD_STACK_SIZE = std::size_t(16) << 20;
 
 extern SearchThread searchThreads[MAX_THREADS];
+// The threads a search runs on: the "Number Of Threads" option, which
+// announces the built-in count as its default.
+constexpr int DEFAULT_THREAD_COUNT = 1;
 extern int numberOfThreads;
 extern SearchRequest* currentSearchRequest;
 extern HistoryTable historyScoreTables[MAX_THREADS];
