@@ -179,6 +179,16 @@ void queueOption(const UciOption& option, const char* value)
     snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
 }
 
+// The threads of a search that has reported its end may still run, using the
+// tables or the thread count that a waiting change replaces. They are joined
+// without the output lock, which a finishing search's last report needs.
+void joinEndedSearch()
+{
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
+}
+
 }  // namespace
 
 std::span<const UciOption> uciOptions() { return optionTable; }
@@ -235,23 +245,20 @@ void handleSetoptionCommand(const char* line, bool searchRunning)
     splitSetoption(line, name, value);
     const UciOption* option = findUciOption(name);
     if (option == nullptr) return;
-    if (option->timing == OptionTiming::AT_ONCE) {
-        applyOption(*option, value);
-        return;
+    if (option->timing == OptionTiming::AFTER_SEARCH) {
+        if (searchRunning) {
+            queueOption(*option, value);
+            return;
+        }
+        joinEndedSearch();
     }
-    queueOption(*option, value);
-    if (!searchRunning) applyQueuedOptions();
+    applyOption(*option, value);
 }
 
 void applyQueuedOptions()
 {
     if (queuedOptionCount == 0) return;
-    // The threads of a search that has reported its end may still run, using
-    // the tables these changes replace; they are joined without the output
-    // lock, which a finishing search's last report needs.
-    unlockOutput();
-    waitForSearchThreads();
-    lockOutput();
+    joinEndedSearch();
     for (int i = 0; i < queuedOptionCount; ++i) {
         applyOption(*queuedOptions[i].option, queuedOptions[i].value);
     }

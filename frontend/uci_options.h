@@ -75,8 +75,9 @@ void splitSetoption(const char* line, char* name, char* value);
 // lock held.
 void handleSetoptionCommand(const char* line, bool searchRunning);
 // Applies the changes kept during the search that has ended, in the order in
-// which the options first arrived, each with its latest value. Joins the
-// search threads first, releasing the output lock meanwhile.
+// which the options first arrived, each with its latest value; the loop calls
+// it before the next command once the search has ended. Joins the search
+// threads first, releasing the output lock meanwhile.
 void applyQueuedOptions();
 
 #endif
