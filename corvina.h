@@ -542,6 +542,18 @@ struct EvaluationCache {
     EvaluationCacheEntry entries[EVALUATION_CACHE_SIZE];
 };
 
+// Fields that one thread writes and another polls stay plain in the records
+// (so that a master record can be copied into a slot) and are always accessed
+// through these relaxed atomic views.
+template <typename T> inline T loadRelaxed(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T, typename V> inline void storeRelaxed(T& field, V value)
+{
+    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
+}
+
 // ===========================================================================
 // Program-wide settings: set by the command line and the options, read by
 // every layer
@@ -561,22 +573,40 @@ struct CommandLineOptions {
 
 inline CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
 
+// The built-in values of the option variables below: each variable starts
+// at its own, and the answer to "uci" announces it as the option's default.
+constexpr int DEFAULT_VALUE_PAWN_OPENING = 88;
+constexpr int DEFAULT_VALUE_PAWN_ENDGAME = 112;
+constexpr int DEFAULT_VALUE_KNIGHT_OPENING = 321;
+constexpr int DEFAULT_VALUE_KNIGHT_ENDGAME = 352;
+constexpr int DEFAULT_VALUE_BISHOP_OPENING = 334;
+constexpr int DEFAULT_VALUE_BISHOP_ENDGAME = 352;
+constexpr int DEFAULT_VALUE_ROOK_OPENING = 528;
+constexpr int DEFAULT_VALUE_ROOK_ENDGAME = 560;
+constexpr int DEFAULT_VALUE_QUEEN_OPENING = 1086;
+constexpr int DEFAULT_VALUE_QUEEN_ENDGAME = 1120;
+constexpr int DEFAULT_VALUE_BISHOP_PAIR_OPENING = 52;
+constexpr int DEFAULT_VALUE_BISHOP_PAIR_ENDGAME = 67;
+constexpr int DEFAULT_THREAT_LIMIT = 20;
+
 // Piece-value option variables; the start-up tables of board/ and search/
-// read them once.
-inline int valuePawnOpening = 88;
-inline int valuePawnEndgame = 112;
-inline int valueKnightOpening = 321;
-inline int valueKnightEndgame = 352;
-inline int valueBishopOpening = 334;
-inline int valueBishopEndgame = 352;
-inline int valueRookOpening = 528;
-inline int valueRookEndgame = 560;
-inline int valueQueenOpening = 1086;
-inline int valueQueenEndgame = 1120;
-// Read by the search at every use.
-inline int valueBishopPairOpening = 52;
-inline int valueBishopPairEndgame = 67;
-inline int threatLimit = 20;
+// read them once, except valuePawnEndgame, which the search reads at every
+// use like the three below.
+inline int valuePawnOpening = DEFAULT_VALUE_PAWN_OPENING;
+inline int valuePawnEndgame = DEFAULT_VALUE_PAWN_ENDGAME;
+inline int valueKnightOpening = DEFAULT_VALUE_KNIGHT_OPENING;
+inline int valueKnightEndgame = DEFAULT_VALUE_KNIGHT_ENDGAME;
+inline int valueBishopOpening = DEFAULT_VALUE_BISHOP_OPENING;
+inline int valueBishopEndgame = DEFAULT_VALUE_BISHOP_ENDGAME;
+inline int valueRookOpening = DEFAULT_VALUE_ROOK_OPENING;
+inline int valueRookEndgame = DEFAULT_VALUE_ROOK_ENDGAME;
+inline int valueQueenOpening = DEFAULT_VALUE_QUEEN_OPENING;
+inline int valueQueenEndgame = DEFAULT_VALUE_QUEEN_ENDGAME;
+// Read by the search at every use, while "setoption" may change them: both
+// sides go through loadRelaxed and storeRelaxed.
+inline int valueBishopPairOpening = DEFAULT_VALUE_BISHOP_PAIR_OPENING;
+inline int valueBishopPairEndgame = DEFAULT_VALUE_BISHOP_PAIR_ENDGAME;
+inline int threatLimit = DEFAULT_THREAT_LIMIT;
 
 // ===========================================================================
 // Front end (owned by the front-end developers)

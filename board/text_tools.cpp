@@ -72,6 +72,18 @@ char* findKeyword(const char* text, const char* keyword)
     }
 }
 
+const char* getFirstWord(const char* text, char* word, std::size_t size)
+{
+    while (*text != '\0' && isWhitespace(*text)) ++text;
+    std::size_t n = 0;
+    while (*text != '\0' && !isWhitespace(*text)) {
+        if (n + 1 < size) word[n++] = *text;
+        ++text;
+    }
+    if (size > 0) word[n] = '\0';
+    return text;
+}
+
 void trimWhitespace(char* s)
 {
     if (*s == '\0') {

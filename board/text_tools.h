@@ -1,6 +1,7 @@
 #ifndef CORVINA_BOARD_TEXT_TOOLS_H
 #define CORVINA_BOARD_TEXT_TOOLS_H
 
+#include <cstddef>
 #include <cstdint>
 
 // A heap text that grows as text is appended; the holder frees `start`.
@@ -15,6 +16,10 @@ bool isWhitespace(char c);
 
 // The first occurrence of keyword in text that stands as a whole word; nullptr if none.
 char* findKeyword(const char* text, const char* keyword);
+
+// The first white-space separated word of text into word (cut to size - 1
+// characters); returns the text after the word.
+const char* getFirstWord(const char* text, char* word, std::size_t size);
 
 // Removes leading and trailing white space in place.
 void trimWhitespace(char* s);

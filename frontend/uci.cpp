@@ -77,29 +77,6 @@ void waitForSearchEnd()
     lockOutput();
 }
 
-// Hash, threads and tablebase changes wait for a running search to end: they
-// are kept and applied as soon as the search has finished (so that the loop
-// still reads "stop" meanwhile).
-void handleSetoptionCommand(const char* line)
-{
-    char name[OPTION_WORD_SIZE];
-    char value[OPTION_WORD_SIZE];
-    splitSetoption(line, name, value);
-    const UciOption* option = findUciOption(name);
-    if (option == nullptr) return;
-    if (option->timing == OptionTiming::AT_ONCE) {
-        applyUciOption(*option, value);
-        return;
-    }
-    if (uciFlags.searchRunning) {
-        queueUciOption(*option, value);
-        return;
-    }
-    waitForSearchEnd();
-    applyQueuedOptions();
-    applyUciOption(*option, value);
-}
-
 void sendIdentification()
 {
     sendUciLine("id name Corvina 1.3.6 (rev.370) Linux QX");
@@ -359,18 +336,6 @@ bool readLine(char* line, bool* cut)
 
 }  // namespace
 
-const char* getFirstWord(const char* text, char* word, std::size_t size)
-{
-    while (*text != '\0' && isSpace(*text)) ++text;
-    std::size_t n = 0;
-    while (*text != '\0' && !isSpace(*text)) {
-        if (n + 1 < size) word[n++] = *text;
-        ++text;
-    }
-    if (size > 0) word[n] = '\0';
-    return text;
-}
-
 int getGoParameter(const char* line, const char* keyword, int defaultValue)
 {
     return int(clampLong(getLongParameter(line, keyword, defaultValue), INT_MIN, INT_MAX));
@@ -440,10 +405,8 @@ bool handleUciCommand(char* line)
 {
     static char command[UCI_LINE_SIZE];
     takeCommandWord(line, command);
-    if (hasQueuedOptions() && !uciFlags.searchRunning) {
-        waitForSearchEnd();
-        applyQueuedOptions();
-    }
+    // Option changes kept during a search apply once it has ended.
+    if (!uciFlags.searchRunning) applyQueuedOptions();
     if (strcmp(command, "uci") == 0) {
         sendIdentification();
     } else if (strcmp(command, "isready") == 0) {
@@ -451,7 +414,7 @@ bool handleUciCommand(char* line)
     } else if (strcmp(command, "ucinewgame") == 0) {
         startNewGame();
     } else if (strcmp(command, "setoption") == 0) {
-        handleSetoptionCommand(line);
+        handleSetoptionCommand(line, uciFlags.searchRunning != 0);
     } else if (strcmp(command, "position") == 0) {
         handlePosition(line);
     } else if (strcmp(command, "stop") == 0) {

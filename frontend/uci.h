@@ -46,9 +46,6 @@ void runUciLoop();
 // Handles one trimmed command line; false after "quit".
 bool handleUciCommand(char* line);
 
-// The first white-space separated word of text into word (cut to size - 1
-// characters); returns the text after the word.
-const char* getFirstWord(const char* text, char* word, std::size_t size);
 // The integer after the first whole-word keyword, or defaultValue when the
 // keyword is absent; saturated to the int range.
 int getGoParameter(const char* line, const char* keyword, int defaultValue);

@@ -9,7 +9,6 @@
 #include "board/output.h"
 #include "board/text_tools.h"
 #include "corvina.h"
-#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "tablebase/block_cache.h"
@@ -70,7 +69,7 @@ constexpr UciOption optionTable[] = {
     {.name = "Ponder", .type = OptionType::CHECK, .defaultValue = 1},
     {.name = "Number Of Threads",
      .type = OptionType::SPIN,
-     .defaultValue = 1,
+     .defaultValue = DEFAULT_THREAD_COUNT,
      .minimum = 1,
      .maximum = MAX_THREADS,
      .appliedMinimum = 1,
@@ -78,21 +77,21 @@ constexpr UciOption optionTable[] = {
      .reading = OptionReading::DEFAULT_ON_ZERO,
      .setNumber = setNumberOfThreads,
      .timing = OptionTiming::AFTER_SEARCH},
-    valueOption("Value Pawn Opening", &valuePawnOpening, 88),
-    valueOption("Value Pawn Endgame", &valuePawnEndgame, 112),
-    valueOption("Value Knight Opening", &valueKnightOpening, 321),
-    valueOption("Value Knight Endgame", &valueKnightEndgame, 352),
-    valueOption("Value Bishop Opening", &valueBishopOpening, 334),
-    valueOption("Value Bishop Endgame", &valueBishopEndgame, 352),
-    valueOption("Value Rook Opening", &valueRookOpening, 528),
-    valueOption("Value Rook Endgame", &valueRookEndgame, 560),
-    valueOption("Value Queen Opening", &valueQueenOpening, 1086),
-    valueOption("Value Queen Endgame", &valueQueenEndgame, 1120),
-    valueOption("Value Bishop pair Opening", &valueBishopPairOpening, 52),
-    valueOption("Value Bishop pair Endgame", &valueBishopPairEndgame, 67),
+    valueOption("Value Pawn Opening", &valuePawnOpening, DEFAULT_VALUE_PAWN_OPENING),
+    valueOption("Value Pawn Endgame", &valuePawnEndgame, DEFAULT_VALUE_PAWN_ENDGAME),
+    valueOption("Value Knight Opening", &valueKnightOpening, DEFAULT_VALUE_KNIGHT_OPENING),
+    valueOption("Value Knight Endgame", &valueKnightEndgame, DEFAULT_VALUE_KNIGHT_ENDGAME),
+    valueOption("Value Bishop Opening", &valueBishopOpening, DEFAULT_VALUE_BISHOP_OPENING),
+    valueOption("Value Bishop Endgame", &valueBishopEndgame, DEFAULT_VALUE_BISHOP_ENDGAME),
+    valueOption("Value Rook Opening", &valueRookOpening, DEFAULT_VALUE_ROOK_OPENING),
+    valueOption("Value Rook Endgame", &valueRookEndgame, DEFAULT_VALUE_ROOK_ENDGAME),
+    valueOption("Value Queen Opening", &valueQueenOpening, DEFAULT_VALUE_QUEEN_OPENING),
+    valueOption("Value Queen Endgame", &valueQueenEndgame, DEFAULT_VALUE_QUEEN_ENDGAME),
+    valueOption("Value Bishop pair Opening", &valueBishopPairOpening, DEFAULT_VALUE_BISHOP_PAIR_OPENING),
+    valueOption("Value Bishop pair Endgame", &valueBishopPairEndgame, DEFAULT_VALUE_BISHOP_PAIR_ENDGAME),
     {.name = "Threat Limit",
      .type = OptionType::SPIN,
-     .defaultValue = 20,
+     .defaultValue = DEFAULT_THREAT_LIMIT,
      .minimum = 1,
      .maximum = 600,
      .appliedMinimum = 1,
@@ -132,6 +131,15 @@ void copyCut(char* out, const char* text, std::size_t count)
     out[count] = '\0';
 }
 
+// No digits or 0 give the default when the range excludes 0; otherwise the
+// number clamped to the range.
+int parseIntOption(const char* value, int minimum, int defaultValue, int maximum)
+{
+    const long long n = readDecimal(value);
+    if (n == 0 && minimum > 0) return defaultValue;
+    return clampToInt(n, minimum, maximum);
+}
+
 int readOptionNumber(const UciOption& option, const char* value)
 {
     switch (option.reading) {
@@ -145,6 +153,40 @@ int readOptionNumber(const UciOption& option, const char* value)
     case OptionReading::TEXT: break;
     }
     return 0;
+}
+
+void applyOption(const UciOption& option, const char* value)
+{
+    if (option.setText != nullptr) {
+        option.setText(value);
+        return;
+    }
+    if (option.reading == OptionReading::TEXT) return;
+    const int number = readOptionNumber(option, value);
+    if (option.variable != nullptr) storeRelaxed(*option.variable, number);
+    if (option.setNumber != nullptr) option.setNumber(number);
+}
+
+// A change that waits: a second change of the same option replaces the value
+// and keeps the place of the first.
+void queueOption(const UciOption& option, const char* value)
+{
+    int slot = 0;
+    while (slot < queuedOptionCount && queuedOptions[slot].option != &option) ++slot;
+    if (slot == WAITING_OPTION_COUNT) return;  // one slot per option that waits: never full
+    if (slot == queuedOptionCount) ++queuedOptionCount;
+    queuedOptions[slot].option = &option;
+    snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
+}
+
+// The threads of a search that has reported its end may still run, using the
+// tables or the thread count that a waiting change replaces. They are joined
+// without the output lock, which a finishing search's last report needs.
+void joinEndedSearch()
+{
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
 }
 
 }  // namespace
@@ -196,67 +238,29 @@ void splitSetoption(const char* line, char* name, char* value)
     getFirstWord(valueWord + 5, value, OPTION_WORD_SIZE);
 }
 
-int parseIntOption(const char* value, int minimum, int defaultValue, int maximum)
-{
-    const long long n = readDecimal(value);
-    if (n == 0 && minimum > 0) return defaultValue;
-    return clampToInt(n, minimum, maximum);
-}
-
-int parseValueOption(const char* value, int defaultValue)
-{
-    return parseIntOption(value, scaleByPercent(defaultValue, -10), defaultValue, scaleByPercent(defaultValue, 10));
-}
-
-bool isSearchSensitiveOption(const char* name)
-{
-    const UciOption* option = findUciOption(name);
-    return option != nullptr && option->timing == OptionTiming::AFTER_SEARCH;
-}
-
-void handleSetoption(const char* line)
+void handleSetoptionCommand(const char* line, bool searchRunning)
 {
     char name[OPTION_WORD_SIZE];
     char value[OPTION_WORD_SIZE];
     splitSetoption(line, name, value);
-    applyOption(name, value);
-}
-
-void applyOption(const char* name, const char* value)
-{
-    if (const UciOption* option = findUciOption(name); option != nullptr) {
-        applyUciOption(*option, value);
+    const UciOption* option = findUciOption(name);
+    if (option == nullptr) return;
+    if (option->timing == OptionTiming::AFTER_SEARCH) {
+        if (searchRunning) {
+            queueOption(*option, value);
+            return;
+        }
+        joinEndedSearch();
     }
+    applyOption(*option, value);
 }
-
-void applyUciOption(const UciOption& option, const char* value)
-{
-    if (option.setText != nullptr) {
-        option.setText(value);
-        return;
-    }
-    if (option.reading == OptionReading::TEXT) return;
-    const int number = readOptionNumber(option, value);
-    if (option.variable != nullptr) *option.variable = number;
-    if (option.setNumber != nullptr) option.setNumber(number);
-}
-
-void queueUciOption(const UciOption& option, const char* value)
-{
-    int slot = 0;
-    while (slot < queuedOptionCount && queuedOptions[slot].option != &option) ++slot;
-    if (slot == WAITING_OPTION_COUNT) return;  // an option that does not wait for the search
-    if (slot == queuedOptionCount) ++queuedOptionCount;
-    queuedOptions[slot].option = &option;
-    snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
-}
-
-bool hasQueuedOptions() { return queuedOptionCount > 0; }
 
 void applyQueuedOptions()
 {
+    if (queuedOptionCount == 0) return;
+    joinEndedSearch();
     for (int i = 0; i < queuedOptionCount; ++i) {
-        applyUciOption(*queuedOptions[i].option, queuedOptions[i].value);
+        applyOption(*queuedOptions[i].option, queuedOptions[i].value);
     }
     queuedOptionCount = 0;
 }

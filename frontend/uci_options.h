@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <span>
 
-// The engine's UCI options. The option variables themselves are declared in
-// corvina.h (the Value options and threatLimit) and by the search
-// (numberOfThreads).
+// The engine's UCI options. The option variables themselves, with the
+// built-in defaults that the rows announce, are declared in corvina.h (the
+// Value options and threatLimit) and by the search (numberOfThreads).
 
 constexpr std::size_t OPTION_WORD_SIZE = 256;  // name and value: 255 characters at most
 
@@ -67,23 +67,17 @@ void sendOptionList();
 // Name and value of a "setoption" line, each cut to 255 characters; both
 // empty unless "name" and then "value" occur as words.
 void splitSetoption(const char* line, char* name, char* value);
-int parseIntOption(const char* value, int minimum, int defaultValue, int maximum);
-int parseValueOption(const char* value, int defaultValue);
 
-// Whether the option changes tables or the thread count that a running
-// search uses; such a change must wait until the search has ended.
-bool isSearchSensitiveOption(const char* name);
-
-// Applies a "setoption" line (no answer is sent).
-void handleSetoption(const char* line);
-// Applies one option by its exact name; unknown names do nothing.
-void applyOption(const char* name, const char* value);
-void applyUciOption(const UciOption& option, const char* value);
-
-// Changes that wait for the end of a search, applied later in the order in
-// which the options first arrived, each with its latest value.
-void queueUciOption(const UciOption& option, const char* value);
-bool hasQueuedOptions();
+// "setoption" from the line to its effect; no answer is sent. A change of
+// tables or of the thread count is kept while a search runs (searchRunning),
+// so that the loop still reads "stop", and applies once the search has ended;
+// other options apply at once. Called, like every command, with the output
+// lock held.
+void handleSetoptionCommand(const char* line, bool searchRunning);
+// Applies the changes kept during the search that has ended, in the order in
+// which the options first arrived, each with its latest value; the loop calls
+// it before the next command once the search has ended. Joins the search
+// threads first, releasing the output lock meanwhile.
 void applyQueuedOptions();
 
 #endif

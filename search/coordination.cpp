@@ -12,7 +12,7 @@
 #include "search/mate_search.h"
 
 SearchThread searchThreads[MAX_THREADS];
-int numberOfThreads = 1;
+int numberOfThreads = DEFAULT_THREAD_COUNT;
 SearchRequest* currentSearchRequest = nullptr;
 HistoryTable historyScoreTables[MAX_THREADS];
 HistoryTable historyTriedTables[MAX_THREADS];

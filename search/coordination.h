@@ -7,18 +7,6 @@
 
 #include "corvina.h"
 
-// Fields that one thread writes and another polls stay plain in the records
-// (so that a master record can be copied into a slot) and are always accessed
-// through these relaxed atomic views.
-template <typename T> inline T loadRelaxed(T& field)
-{
-    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
-}
-template <typename T, typename V> inline void storeRelaxed(T& field, V value)
-{
-    std::atomic_ref<T>(field).store(T(value), std::memory_order_relaxed);
-}
-
 // The thread's state is still THREAD_RUNNING: no stop, time or node limit
 // has ended its search yet.
 inline bool inRunningState(SearchThread* thread) { return loadRelaxed(thread->state) == THREAD_RUNNING; }
@@ -29,6 +17,9 @@ inline bool inRunningState(SearchThread* thread) { return loadRelaxed(thread->st
 constexpr std::size_t SEARCH_THREAD_STACK_SIZE = std::size_t(16) << 20;
 
 extern SearchThread searchThreads[MAX_THREADS];
+// The threads a search runs on: the "Number Of Threads" option, which
+// announces the built-in count as its default.
+constexpr int DEFAULT_THREAD_COUNT = 1;
 extern int numberOfThreads;
 extern SearchRequest* currentSearchRequest;
 extern HistoryTable historyScoreTables[MAX_THREADS];

@@ -391,7 +391,7 @@ PackedScore materialImbalance(const Position* pos)
     const int whiteExtraPawns = pw - IMBALANCE_PAWN_BASE, blackExtraPawns = pb - IMBALANCE_PAWN_BASE;
     PackedScore r = (whiteExtraPawns * nw - blackExtraPawns * nb) * KNIGHT_PER_PAWN -
                     (whiteExtraPawns * rw - blackExtraPawns * rb) * ROOK_PER_PAWN;
-    const PackedScore pair = packScore(valueBishopPairOpening, valueBishopPairEndgame);
+    const PackedScore pair = packScore(loadRelaxed(valueBishopPairOpening), loadRelaxed(valueBishopPairEndgame));
     const Bitboard whiteBishops = pos->pieceBitboards[WHITE_BISHOP], blackBishops = pos->pieceBitboards[BLACK_BISHOP];
     if ((whiteBishops & lightSquares) && (whiteBishops & darkSquares)) r += pair;
     if ((blackBishops & lightSquares) && (blackBishops & darkSquares)) r -= pair;

@@ -176,9 +176,10 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
     if (depth >= 4 && !inCheck && !pvNode && alpha > -MATE_SCORE && excludedMove == int(NO_MOVE) &&
         position->pieceCount[side] - position->pawnCount[side] >= 2 && countSafeMobility(position, side) >= 6) {
         const int eval = cachedStaticEval(thread, ply);
-        if (eval >= beta - threatLimit) {
+        const int threatMargin = loadRelaxed(threatLimit);
+        if (eval >= beta - threatMargin) {
             int newDepth = depth - 6;
-            if (depth >= 14 && eval > beta + valuePawnEndgame) newDepth = depth - 8;
+            if (depth >= 14 && eval > beta + loadRelaxed(valuePawnEndgame)) newDepth = depth - 8;
             if (depth >= 10) newDepth -= 2 * (depth / 8);
             makeMove(thread, NULL_MOVE);
             record->givesCheck = 0;
@@ -192,7 +193,7 @@ int search(SearchThread* thread, int alpha, int beta, int ply, int depth, bool p
                 if (w >= beta) return v;
                 skipThreatReturn = true;
             }
-            if (v < beta && !skipThreatReturn && reducedFlag && depth >= 10 && v < beta - threatLimit) return beta - 1;
+            if (v < beta && !skipThreatReturn && reducedFlag && depth >= 10 && v < beta - threatMargin) return beta - 1;
         }
     }
 

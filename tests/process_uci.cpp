@@ -400,6 +400,27 @@ TEST_F(UciProcess, ThreadsSearchStopAndQuitCleanly)
     EXPECT_EQ(waitForEngineExit(engine.pipe, 5000 * TIME_SCALE), 0);
 }
 
+// The options that take effect at once are read by the running threads while
+// the protocol thread writes them; under ThreadSanitizer an unguarded access
+// ends the engine with a non-zero status.
+TEST_F(UciProcess, ThreadsReadTheOptionsThatChangeDuringTheirSearch)
+{
+    exchange(engine.pipe, {"setoption name Number Of Threads value 2",
+                           "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"});
+    sendLine(engine.pipe, "go infinite");
+    for (int round = 0; round < 20; ++round) {
+        exchange(engine.pipe, {"setoption name Threat Limit value " + std::to_string(1 + 50 * round),
+                               "setoption name Value Pawn Endgame value " + std::to_string(100 + round),
+                               "setoption name Value Bishop pair Opening value " + std::to_string(46 + round % 12),
+                               "setoption name Value Bishop pair Endgame value " + std::to_string(60 + round % 14)});
+        usleep(20000);
+    }
+    sendLine(engine.pipe, "stop");
+    EXPECT_FALSE(awaitBest(3000 * TIME_SCALE).empty());
+    sendLine(engine.pipe, "quit");
+    EXPECT_EQ(waitForEngineExit(engine.pipe, 5000 * TIME_SCALE), 0);
+}
+
 }  // namespace
 
 namespace {

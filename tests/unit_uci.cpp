@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/output.h"
 #include "board/position.h"
+#include "board/text_tools.h"
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
 #include "frontend/uci_options.h"
@@ -141,6 +142,24 @@ TEST_F(UciText, SetoptionSplitting)
     EXPECT_EQ(strlen(value), 255u);
 }
 
+// "setoption" as the loop hands it over: a trimmed line, with the output lock
+// held.
+void setoption(const std::string& name, const std::string& value, bool searchRunning = false)
+{
+    const std::string line = "setoption name " + name + " value" + (value.empty() ? "" : " " + value);
+    lockOutput();
+    handleSetoptionCommand(line.c_str(), searchRunning);
+    unlockOutput();
+}
+
+// The loop's call once a search has ended.
+void searchEnded()
+{
+    lockOutput();
+    applyQueuedOptions();
+    unlockOutput();
+}
+
 TEST_F(UciText, OptionClamping)
 {
     EXPECT_EQ(scaleByPercent(88, -10), 79);
@@ -169,18 +188,18 @@ TEST_F(UciText, OptionClamping)
         {"Number Of Threads", "2", &numberOfThreads, 2},
     };
     for (const auto& c : cases) {
-        applyOption(c.name, c.value);
+        setoption(c.name, c.value);
         EXPECT_EQ(*c.variable, c.expected) << c.name << " = " << c.value;
     }
     // Names are exact: another case or a stray blank changes nothing.
-    applyOption("threat limit", "50");
-    applyOption(" Threat Limit", "50");
+    setoption("threat limit", "50");
+    setoption(" Threat Limit", "50");
     EXPECT_EQ(threatLimit, 1100);
-    applyOption("Number Of Threads", "1");
-    applyOption("Threat Limit", "20");
-    applyOption("Value Pawn Opening", "88");
-    applyOption("Value Queen Endgame", "1120");
-    applyOption("Value Bishop pair Endgame", "67");
+    setoption("Number Of Threads", "1");
+    setoption("Threat Limit", "20");
+    setoption("Value Pawn Opening", "88");
+    setoption("Value Queen Endgame", "1120");
+    setoption("Value Bishop pair Endgame", "67");
 }
 
 TEST_F(UciText, OptionTableRows)
@@ -195,7 +214,9 @@ TEST_F(UciText, OptionTableRows)
             EXPECT_LE(option.appliedMinimum, option.defaultValue) << option.name;
             EXPECT_LE(option.defaultValue, option.appliedMaximum) << option.name;
         }
-        if (isSearchSensitiveOption(option.name)) waiting += std::string(waiting.empty() ? "" : ", ") + option.name;
+        if (option.timing == OptionTiming::AFTER_SEARCH) {
+            waiting += std::string(waiting.empty() ? "" : ", ") + option.name;
+        }
     }
     EXPECT_EQ(uciOptions().size(), 18u);
     EXPECT_EQ(waiting, "Hash, NalimovPath, NalimovCache, Number Of Threads");
@@ -204,21 +225,58 @@ TEST_F(UciText, OptionTableRows)
     EXPECT_EQ(findUciOption(""), nullptr);
 }
 
+TEST_F(UciText, VariablesStartAtTheAnnouncedDefaults)
+{
+    const struct {
+        const char* name;
+        const int* variable;
+    } cases[] = {
+        {"Number Of Threads", &numberOfThreads},
+        {"Value Pawn Opening", &valuePawnOpening},
+        {"Value Pawn Endgame", &valuePawnEndgame},
+        {"Value Knight Opening", &valueKnightOpening},
+        {"Value Knight Endgame", &valueKnightEndgame},
+        {"Value Bishop Opening", &valueBishopOpening},
+        {"Value Bishop Endgame", &valueBishopEndgame},
+        {"Value Rook Opening", &valueRookOpening},
+        {"Value Rook Endgame", &valueRookEndgame},
+        {"Value Queen Opening", &valueQueenOpening},
+        {"Value Queen Endgame", &valueQueenEndgame},
+        {"Value Bishop pair Opening", &valueBishopPairOpening},
+        {"Value Bishop pair Endgame", &valueBishopPairEndgame},
+        {"Threat Limit", &threatLimit},
+    };
+    for (const auto& c : cases) {
+        const UciOption* option = findUciOption(c.name);
+        ASSERT_NE(option, nullptr) << c.name;
+        EXPECT_EQ(*c.variable, option->defaultValue) << c.name;
+    }
+}
+
 TEST_F(UciText, QueuedOptionKeepsItsLatestValue)
 {
-    const UciOption* threads = findUciOption("Number Of Threads");
-    ASSERT_NE(threads, nullptr);
-    EXPECT_FALSE(hasQueuedOptions());
-    queueUciOption(*threads, "3");
-    queueUciOption(*threads, "2");
-    EXPECT_TRUE(hasQueuedOptions());
+    ASSERT_EQ(numberOfThreads, 1);
+    searchEnded();  // nothing is kept before any search
+    EXPECT_EQ(numberOfThreads, 1);
+    setoption("Number Of Threads", "3", true);
+    setoption("Number Of Threads", "2", true);
     EXPECT_EQ(numberOfThreads, 1);  // nothing applies before the search has ended
-    applyQueuedOptions();
+    // Options the search reads at once do not wait for it.
+    setoption("Threat Limit", "300", true);
+    EXPECT_EQ(threatLimit, 300);
+    // Unknown names and lines without a value keep nothing.
+    setoption("threads", "4", true);
+    lockOutput();
+    handleSetoptionCommand("setoption name Number Of Threads", true);
+    unlockOutput();
+    searchEnded();
     EXPECT_EQ(numberOfThreads, 2);
-    EXPECT_FALSE(hasQueuedOptions());
-    applyQueuedOptions();  // an empty queue changes nothing
-    EXPECT_EQ(numberOfThreads, 2);
-    applyOption("Number Of Threads", "1");
+    // The queue is empty once applied: a second end changes nothing.
+    setNumberOfThreads(3);
+    searchEnded();
+    EXPECT_EQ(numberOfThreads, 3);
+    setoption("Number Of Threads", "1");
+    setoption("Threat Limit", "20");
 }
 
 TEST_F(UciText, HashOptionKeepsItsFloor)
@@ -227,12 +285,17 @@ TEST_F(UciText, HashOptionKeepsItsFloor)
     // The table size decides node counts: later tests get the table back as
     // start-up left it.
     const unsigned startBits = mainTranspositionTable.sizeBits;
-    applyOption("Hash", "1");
+    setoption("Hash", "1");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 19u);  // 8 MB
-    applyOption("Hash", "junk");
+    setoption("Hash", "junk");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 19u);
-    applyOption("Hash", "16");
+    setoption("Hash", "16");
     EXPECT_EQ(mainTranspositionTable.sizeBits, 20u);
+    // During a search the table stays as it is until the search has ended.
+    setoption("Hash", "8", true);
+    EXPECT_EQ(mainTranspositionTable.sizeBits, 20u);
+    searchEnded();
+    EXPECT_EQ(mainTranspositionTable.sizeBits, 19u);
     ASSERT_EQ(allocateTranspositionTable(&mainTranspositionTable, startBits), 0);
     clearTranspositionTable(&mainTranspositionTable);
     EXPECT_EQ(mainTranspositionTable.sizeBits, startBits);
