@@ -68,15 +68,6 @@ void sendInfoString(const char* text)
     sendUciLine("info string %s", masked);
 }
 
-// Waits, without the output lock, until every search thread has finished;
-// the last report of an ending search needs the lock.
-void waitForSearchEnd()
-{
-    unlockOutput();
-    waitForSearchThreads();
-    lockOutput();
-}
-
 void sendIdentification()
 {
     sendUciLine("id name Corvina 1.3.6 (rev.370) Linux QX");
@@ -202,7 +193,7 @@ bool endSearchOrSendHeldResult()
 void handleGo(const char* line)
 {
     endSearchOrSendHeldResult();
-    waitForSearchEnd();
+    waitForSearchThreadsReleasingOutput();
     applyQueuedOptions();
 
     if (uciFlags.gameInvalid) {
@@ -441,7 +432,7 @@ void runUciLoop()
             // result is written.
             lockOutput();
             if (uciFlags.searchRunning) stopRunningSearch();
-            waitForSearchEnd();
+            waitForSearchThreadsReleasingOutput();
             if (!uciFlags.bestMoveSent) {
                 sendBestMove(mainSearchThread());
             }

@@ -179,16 +179,6 @@ void queueOption(const UciOption& option, const char* value)
     snprintf(queuedOptions[slot].value, OPTION_WORD_SIZE, "%s", value);
 }
 
-// The threads of a search that has reported its end may still run, using the
-// tables or the thread count that a waiting change replaces. They are joined
-// without the output lock, which a finishing search's last report needs.
-void joinEndedSearch()
-{
-    unlockOutput();
-    waitForSearchThreads();
-    lockOutput();
-}
-
 }  // namespace
 
 std::span<const UciOption> uciOptions() { return optionTable; }
@@ -250,7 +240,9 @@ void handleSetoptionCommand(const char* line, bool searchRunning)
             queueOption(*option, value);
             return;
         }
-        joinEndedSearch();
+        // The threads of a search that has reported its end may still use
+        // what the change replaces.
+        waitForSearchThreadsReleasingOutput();
     }
     applyOption(*option, value);
 }
@@ -258,7 +250,7 @@ void handleSetoptionCommand(const char* line, bool searchRunning)
 void applyQueuedOptions()
 {
     if (queuedOptionCount == 0) return;
-    joinEndedSearch();
+    waitForSearchThreadsReleasingOutput();
     for (int i = 0; i < queuedOptionCount; ++i) {
         applyOption(*queuedOptions[i].option, queuedOptions[i].value);
     }

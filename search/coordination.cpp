@@ -148,6 +148,13 @@ void waitForSearchThreads()
     for (int i = 0; i < MAX_THREADS; ++i) joinSlot(i);
 }
 
+void waitForSearchThreadsReleasingOutput()
+{
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
+}
+
 bool searchThreadsStarted()
 {
     for (bool started : threadStarted)

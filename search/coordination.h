@@ -48,6 +48,9 @@ void signalStopAll();
 void clearPonderFlags();
 // Returns when every search thread has finished; joins each started thread.
 void waitForSearchThreads();
+// The same for a caller that holds the output lock: the lock is released
+// while it waits, since the last report of an ending search needs it.
+void waitForSearchThreadsReleasingOutput();
 SearchThread* mainSearchThread();
 void setNumberOfThreads(int n);
 UINT64 totalNodeCount();
