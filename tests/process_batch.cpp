@@ -210,22 +210,46 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
 
 // Tests that cannot be run are reported and counted as not solved; the
 // runner goes on with the next test.
+// A refused FEN's moves are not played, even when they would be illegal in
+// the initial position; with "SetUp" "0" the moves belong to the initial
+// position, not to the FEN.
 TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
 {
     writeFile("suite.pgn", testGame("No moves", hangingQueen, "") + testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
-                               testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") +
+                               "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" + hangingQueen +
+                               "\"]\n\n1. e4 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
     const ProcessResult r = run({"-t", "suite.pgn"});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("\n1 (3): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
+    EXPECT_NE(r.out.find("\n1 (5): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n2 (3): Bad FEN-Black\n### Test 2: FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
+    for (const char* test : {"2", "3"}) {
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (5): Bad FEN-Black\n### Test " + test +
+                             ": FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("\n4 (5): SetUp 0-Black\n### Test 4: \"SetUp\" \"0\" starts it from the initial position, "
+                         "not its FEN: not solved.\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n3 (3): Queen-Black\n"), std::string::npos) << r.out;
-    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the third test is searched";
-    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/3 solved, "), std::string::npos) << r.out;
-    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 \nMain thread terminated.\n")) << r.out;
+    EXPECT_NE(r.out.find("\n5 (5): Queen-Black\n"), std::string::npos) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the last test is searched";
+    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/5 solved, "), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 \nMain thread terminated.\n")) << r.out;
+}
+
+// A mate problem is solved only by exactly its mating moves; one that lists
+// one of its two mates in one is not, and is named with the others.
+TEST_F(BatchTest, AMateProblemMissingOneOfItsMatesIsNotSolved)
+{
+    writeFile("suite.pgn", testGame("Mate [#1]", twoRookMates, "1. Ra8#", "1-0"));
+    const ProcessResult r = run({"-t", "suite.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << r.out;
+    expectSummary(r.out, "\nTestsuite 'suite.pgn': 0/1 solved, ", "Not solved: 1 \nMain thread terminated.\n");
 }
 
 // "-d" sets every test up and evaluates it without a search.
@@ -245,12 +269,16 @@ TEST_F(BatchTest, EvaluationOnlyRunsThroughTheSuite)
         << r.out;
 }
 
-TEST_F(BatchTest, MissingTestFileEndsWithStatus255AndNoOutput)
+// A directory cannot be read as a file either.
+TEST_F(BatchTest, TestFileThatCannotBeReadEndsWithStatus255AndNoOutput)
 {
-    const ProcessResult r = run({"-t", "missing.pgn"});
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(mkdir(path("directory.pgn").c_str(), 0755), 0);
+    for (const char* name : {"missing.pgn", "directory.pgn"}) {
+        const ProcessResult r = run({"-t", name});
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 255) << name;
+        EXPECT_EQ(r.out, "") << name;
+    }
 }
 
 // ---------------------------------------------------------------- book
