@@ -435,6 +435,7 @@ struct SearchRequest {
     int mateIn;
     MovePicker solutions;  // plain list (SEARCH_WITH_SOLUTIONS)
     MovePicker found;      // plain list (mate modes)
+    int mateComplete;      // mate modes: every iteration ran to its end (no stop, no time limit)
     int result;
     alignas(8) UINT64 totalNodes;
     int depthLimit;    // last iteration to search; 0 = up to 64

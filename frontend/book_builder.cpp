@@ -1,11 +1,15 @@
 #include "frontend/book_builder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/output.h"
+#include "board/position.h"
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
 
@@ -94,10 +98,93 @@ bool isSameFile(const char* a, const char* b)
            first.st_ino == second.st_ino;
 }
 
-FILE* openOutput(const char* name, const char* pgnFileName)
+// A book name may be free or hold a regular file, which a finished build
+// replaces; never something else, nor the input under another name (a link).
+bool isUsableOutput(const char* name, const char* pgnFileName)
 {
-    if (isSameFile(name, pgnFileName)) return nullptr;
-    return fopen(name, "w+b");
+    struct stat info {};
+    if (stat(name, &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode) && !isSameFile(name, pgnFileName);
+}
+
+// A new file beside the named one, its name with a unique suffix; created
+// exclusively, so never through a link that was there before, and with the
+// permissions the book file would get.
+FILE* createTempFile(const char* name, char* tempName)
+{
+    const int length = snprintf(tempName, BOOK_FILE_NAME_SIZE, "%s%s", name, BOOK_TEMP_SUFFIX);
+    const int fd = length >= 0 && std::size_t(length) < BOOK_FILE_NAME_SIZE ? mkstemp(tempName) : -1;
+    if (fd < 0) {
+        tempName[0] = '\0';
+        return nullptr;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(fd, 0666 & ~mask);
+    FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        close(fd);
+        unlink(tempName);
+        tempName[0] = '\0';
+    }
+    return file;
+}
+
+void removeTempFiles(BookBuilder* builder)
+{
+    for (char* name : {builder->indexTempName, builder->moveTempName}) {
+        if (name[0] != '\0') unlink(name);
+        name[0] = '\0';
+    }
+}
+
+// The builder whose temporary files must go when the program ends in the
+// middle of its build (an illegal move in the database ends it).
+BookBuilder* builderInProgress = nullptr;
+
+void removeTempFilesAtExit()
+{
+    if (builderInProgress != nullptr) removeTempFiles(builderInProgress);
+}
+
+void closeStream(FILE** file, const char* name, bool* ok)
+{
+    if (*file == nullptr) return;
+    if (fclose(*file) != 0 && *ok) {
+        printOut("### Book file '%s' could not be written. ###\n", name);
+        *ok = false;
+    }
+    *file = nullptr;
+}
+
+// Both files or neither take their names: after the index, the moves file
+// cannot fail but through something done to the directory meanwhile, and
+// then the new index goes again.
+bool renameTempFiles(BookBuilder* builder)
+{
+    if (rename(builder->indexTempName, builder->indexFileName) != 0) {
+        printOut("### Book file '%s' could not be written. ###\n", builder->indexFileName);
+        return false;
+    }
+    builder->indexTempName[0] = '\0';
+    if (rename(builder->moveTempName, builder->moveFileName) != 0) {
+        printOut("### Book file '%s' could not be written. ###\n", builder->moveFileName);
+        unlink(builder->indexFileName);
+        return false;
+    }
+    builder->moveTempName[0] = '\0';
+    return true;
+}
+
+// Games count from the initial position only, which a FEN tag may give too.
+bool startsFromInitialPosition(const GameRecord* game)
+{
+    if (!startsFromFen(game)) return true;
+    if (game->firstMove == nullptr) return false;
+    Position initial{};
+    if (parseFen(INITIAL_POSITION_FEN, &initial) != 0) return false;
+    recalculatePosition(&initial);
+    return game->firstMove->position.hashValue == initial.hashValue;
 }
 
 constexpr std::size_t FIRST_POSITION_CAPACITY = std::size_t(1) << 16;
@@ -232,24 +319,35 @@ int openBook(BookBuilder* builder, const char* pgnFileName)
     builder->failed = true;
     builder->indexFileName[0] = '\0';
     builder->moveFileName[0] = '\0';
+    builder->indexTempName[0] = '\0';
+    builder->moveTempName[0] = '\0';
     if (!makeBookFileNames(pgnFileName, builder->indexFileName, builder->moveFileName, BOOK_FILE_NAME_SIZE)) {
         printOut("### Book file names for '%s' are too long. ###\n", pgnFileName);
         return -1;
     }
-    // A missing database leaves no empty book files behind.
-    FILE* pgn = fopen(pgnFileName, "rb");
+    // A database that cannot be read leaves no book files behind.
+    FILE* pgn = openRegularFile(pgnFileName);
     if (pgn == nullptr) {
         printOut("### Book file '%s' could not be opened. ###\n", pgnFileName);
         return -1;
     }
     fclose(pgn);
-    builder->indexFile = openOutput(builder->indexFileName, pgnFileName);
-    builder->moveFile = openOutput(builder->moveFileName, pgnFileName);
+    if (isUsableOutput(builder->indexFileName, pgnFileName) && isUsableOutput(builder->moveFileName, pgnFileName)) {
+        builder->indexFile = createTempFile(builder->indexFileName, builder->indexTempName);
+        builder->moveFile = createTempFile(builder->moveFileName, builder->moveTempName);
+    }
     if (builder->indexFile == nullptr || builder->moveFile == nullptr) {
         printOut("### Book files '%s' and '%s' could not be opened for writing. ###\n", builder->indexFileName,
                  builder->moveFileName);
+        bool ignored = false;
+        closeStream(&builder->indexFile, builder->indexFileName, &ignored);
+        closeStream(&builder->moveFile, builder->moveFileName, &ignored);
+        removeTempFiles(builder);
         return -1;
     }
+    static bool exitCleanupRegistered = false;
+    if (!exitCleanupRegistered) exitCleanupRegistered = std::atexit(removeTempFilesAtExit) == 0;
+    builderInProgress = builder;
     builder->failed = false;
     logLine("\nWriting book index file '%s' and book moves file '%s'\n", builder->indexFileName, builder->moveFileName);
     return 0;
@@ -296,25 +394,16 @@ int closeBook(BookBuilder* builder)
     freePositions(builder);
     bool ok = !builder->failed;
     const bool opened = builder->indexFile != nullptr || builder->moveFile != nullptr;
-    if (builder->indexFile != nullptr) {
-        if (fclose(builder->indexFile) != 0 && ok) {
-            printOut("### Book file '%s' could not be written. ###\n", builder->indexFileName);
-            ok = false;
-        }
-        builder->indexFile = nullptr;
-    }
-    if (builder->moveFile != nullptr) {
-        if (fclose(builder->moveFile) != 0 && ok) {
-            printOut("### Book file '%s' could not be written. ###\n", builder->moveFileName);
-            ok = false;
-        }
-        builder->moveFile = nullptr;
-    }
+    closeStream(&builder->indexFile, builder->indexFileName, &ok);
+    closeStream(&builder->moveFile, builder->moveFileName, &ok);
+    if (ok && (builder->indexTempName[0] != '\0' || builder->moveTempName[0] != '\0')) ok = renameTempFiles(builder);
+    removeTempFiles(builder);
+    if (builderInProgress == builder) builderInProgress = nullptr;
     if (ok && opened) {
         logLine("Book written: '%s' with %d records, '%s' with %d records\n", builder->indexFileName,
                 int(builder->indexRecordCount), builder->moveFileName, int(builder->moveRecordCount));
     } else if (opened) {
-        printOut("### The book in '%s' and '%s' is incomplete. ###\n", builder->indexFileName, builder->moveFileName);
+        printOut("### No book written to '%s' and '%s'. ###\n", builder->indexFileName, builder->moveFileName);
     }
     return ok ? 0 : -1;
 }
@@ -330,7 +419,7 @@ int bookResultCode(const char* result)
 int addBookGame(BookBuilder* builder, const GameRecord* game, int plyLimit)
 {
     const int result = bookResultCode(game->Result);
-    if (result == BOOK_NO_RESULT || std::strcmp(game->SetUp, "1") == 0 || game->FEN[0] != '\0') {
+    if (result == BOOK_NO_RESULT || !startsFromInitialPosition(game)) {
         printOut("Skipping book game %s-%s.\n", game->White, game->Black);
         return 0;
     }

@@ -19,9 +19,12 @@ constexpr std::int32_t BOOK_MAX_RECORDS = std::int32_t(1) << 27;
 constexpr std::int32_t BOOK_NO_RECORD = -1;
 
 // The two files are named after the PGN file: "games.pgn" (or "games")
-// gives "games.book.index" and "games.book.moves".
+// gives "games.book.index" and "games.book.moves". They are written under
+// temporary names beside them (the name and a unique suffix) and take their
+// names only when the whole build succeeded.
 inline constexpr const char* BOOK_INDEX_SUFFIX = ".book.index";
 inline constexpr const char* BOOK_MOVES_SUFFIX = ".book.moves";
+inline constexpr const char* BOOK_TEMP_SUFFIX = ".XXXXXX";
 constexpr std::size_t BOOK_FILE_NAME_SIZE = 4096;
 
 struct BookIndexRecord {
@@ -61,6 +64,10 @@ struct BookBuilder {
     bool failed;  // a read or write went wrong: the build stops
     char indexFileName[BOOK_FILE_NAME_SIZE];
     char moveFileName[BOOK_FILE_NAME_SIZE];
+    // The files being written (empty when none); they are removed on every
+    // failure, also when an illegal move ends the program.
+    char indexTempName[BOOK_FILE_NAME_SIZE];
+    char moveTempName[BOOK_FILE_NAME_SIZE];
     // Without memory for them (null) the chains in the files are walked.
     BookPositionSlot* positions;
     std::size_t positionCapacity;  // a power of two
@@ -73,17 +80,21 @@ extern BookBuilder bookBuilder;
 // The two output names for a PGN file name; false when they do not fit.
 bool makeBookFileNames(const char* pgnFileName, char* indexName, char* moveName, std::size_t size);
 
-// Opens (creates or empties) the two book files named after the PGN file.
-// 0, or -1 with a "###" message when the PGN file cannot be read or an output
-// file cannot be opened; nothing is created when the PGN file is missing.
+// Creates the temporary files of the two book files named after the PGN
+// file. 0, or -1 with a "###" message and nothing created when the PGN file
+// is not a readable regular file, or an output name is taken by something
+// else than a regular file (or by the PGN file itself), or a temporary file
+// cannot be created.
 int openBook(BookBuilder* builder, const char* pgnFileName);
 // The empty index: 10007 empty buckets. 0, or -1 after a write failure.
 int initBook(BookBuilder* builder);
 // Adds every game of the file. 0, or -1 when the file cannot be opened or a
 // book file operation failed.
 int buildBook(BookBuilder* builder, const char* pgnFileName, int plyLimit);
-// Closes both files and frees the position table; -1 (with a message) when a
-// close fails or the build failed.
+// Closes both files and frees the position table. After a build without
+// failure the temporary files replace the book files; otherwise they are
+// removed and files of the book names are left as they were. 0, or -1 (with
+// a message) when the build, a close or a rename failed.
 int closeBook(BookBuilder* builder);
 
 int bookResultCode(const char* result);

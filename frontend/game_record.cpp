@@ -100,7 +100,7 @@ int appendGameMove(GameRecord* game, Move move)
     return 0;
 }
 
-void loadGamePosition(SearchThread* thread, const GameRecord* game)
+int loadGamePosition(SearchThread* thread, const GameRecord* game)
 {
     // Keys below the game's first position belong to no game of ours: a key
     // of 0 never matches a real position.
@@ -108,12 +108,12 @@ void loadGamePosition(SearchThread* thread, const GameRecord* game)
         thread->keyHistory[i] = 0;
     }
     if (game->lastMove == nullptr) {
-        // A FEN tag counts even without "SetUp", which many writers leave out;
-        // a refused FEN text must not leave a board without kings behind.
-        if (!startsFromFen(game) || setupFromFen(thread, game->FEN) != 0) {
-            setupFromFen(thread, INITIAL_POSITION_FEN);
+        // A refused FEN text must not leave a board without kings behind.
+        if (startsFromFen(game) && setupFromFen(thread, game->FEN) == 0) {
+            return 0;
         }
-        return;
+        setupFromFen(thread, INITIAL_POSITION_FEN);
+        return startsFromFen(game) ? -1 : 0;
     }
     const MoveNode* last = game->lastMove;
     setupFromPosition(thread, &last->position);
@@ -129,4 +129,5 @@ void loadGamePosition(SearchThread* thread, const GameRecord* game)
     for (const MoveNode* node = last; node != nullptr && index >= 0; node = node->parent) {
         thread->keyHistory[index--] = node->position.hashValue;
     }
+    return 0;
 }

@@ -31,11 +31,19 @@ inline Move getNodeMove(const MoveNode* node) { return composeMove(node->from, n
 // the move is not legal in the game's current position.
 int appendGameMove(GameRecord* game, Move move);
 
-// The game starts from its FEN tag rather than the initial position.
-inline bool startsFromFen(const GameRecord* game) { return game->SetUp[0] != '\0' || game->FEN[0] != '\0'; }
+// The game starts from its FEN tag rather than the initial position: "SetUp"
+// says so, or a FEN tag comes without "SetUp", which many writers leave out.
+// "SetUp" "0" is the initial position whatever the FEN tag says.
+inline bool startsFromFen(const GameRecord* game)
+{
+    if (game->SetUp[0] != '\0') return !(game->SetUp[0] == '0' && game->SetUp[1] == '\0');
+    return game->FEN[0] != '\0';
+}
 
 // Sets the thread up to search from the position after the game's last move,
 // with the keys of up to 100 earlier positions for repetition detection.
-void loadGamePosition(SearchThread* thread, const GameRecord* game);
+// 0, or -1 when the game starts from a FEN tag that is refused; the thread
+// then holds the initial position.
+int loadGamePosition(SearchThread* thread, const GameRecord* game);
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "board/text_tools.h"
@@ -39,12 +40,23 @@ constexpr unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 
 }  // namespace
 
+FILE* openRegularFile(const char* path)
+{
+    FILE* stream = fopen(path, "rb");
+    struct stat info {};
+    if (stream != nullptr && (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 int openPgnFile(PgnFile* file, const char* path)
 {
     file->gameOffsets = static_cast<PgnOffset*>(malloc(PGN_INDEX_STEP * sizeof(PgnOffset)));
     file->capacity = PGN_INDEX_STEP;
     file->gameCount = 0;
-    file->stream = fopen(path, "rb");
+    file->stream = openRegularFile(path);
     if (file->gameOffsets == nullptr || file->stream == nullptr) {
         // The callers do not close a file whose open failed.
         closePgnFile(file);

@@ -29,7 +29,11 @@ constexpr int PGN_SCAN_LINE_START = 1;
 constexpr int PGN_SCAN_BLANK_LINE = 2;
 constexpr int PGN_SCAN_COMMENT = 3;
 
-// 0, or -1 (no message) when the file cannot be opened or the index not allocated.
+// The file opened for reading; null when it cannot be opened or is not a
+// regular file (a directory opens, but holds no games to read).
+FILE* openRegularFile(const char* path);
+// 0, or -1 (no message) when the file cannot be opened, is not a regular
+// file, or the index cannot be allocated.
 int openPgnFile(PgnFile* file, const char* path);
 void indexPgnFile(PgnFile* file);
 // Runs the scanner over one chunk that starts at offset in the file; returns the new state.

@@ -223,14 +223,18 @@ void parseGameText(const char* text, GameRecord* game)
     if (scratch == nullptr) {
         return;
     }
-    loadGamePosition(scratch, game);
+    // The moves of a game whose FEN is refused belong to no position we know:
+    // its movetext is kept, but not played.
+    const bool known = loadGamePosition(scratch, game) == 0;
     const Position start = scratch->position;
     const char* movetextStart = findMovetextStart(text);
     if (movetextStart != nullptr) {
         game->movetext = strdup(movetextStart);
         if (game->movetext != nullptr) {
             trimWhitespace(game->movetext);
-            game->firstMove = parseMovetextWith(game->movetext, &start, scratch);
+            if (known) {
+                game->firstMove = parseMovetextWith(game->movetext, &start, scratch);
+            }
         }
     }
     free(scratch);

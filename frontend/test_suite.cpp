@@ -80,6 +80,8 @@ bool solveTestPosition(SearchRequest* request)
 bool solveMateProblem(SearchRequest* request)
 {
     runSearchAndWait(request);
+    // Out of time, the moves found so far are no answer.
+    if (loadRelaxed(request->mateComplete) == 0) return false;
     if (request->found.count != request->solutions.count) return false;
     for (int i = 0; i < request->solutions.count; ++i) {
         if (!containsMove(&request->found, request->solutions.moves[i])) return false;
@@ -161,16 +163,22 @@ int runTestSuite(const char* fileName)
         GameRecord* game = readPgnGame(&pgn, i);
         if (game == nullptr) continue;
         logLine("\n%lld (%lld): %s-%s\n", i, gameCount, game->White, game->Black);
-        // A test without a solution, or one whose position cannot be set up,
+        // A test whose position cannot be set up, or without a solution,
         // cannot be solved; it must not search the previous test's position.
-        if (game->firstMove == nullptr) {
-            logLine("### Test %lld has no solution move: not solved.\n", i);
-            appendFormatToGrowString(&unsolved, "%lld ", i);
-            freeGameRecord(game);
-            continue;
-        }
+        // With "SetUp" "0" its moves were read from the initial position,
+        // not from its FEN.
+        bool runnable = false;
         if (setupFromFen(&testThread, game->FEN) != 0) {
             logLine("### Test %lld: FEN \"%s\" refused: not solved.\n", i, game->FEN);
+        } else if (!startsFromFen(game)) {
+            logLine("### Test %lld: \"SetUp\" \"0\" starts it from the initial position, not its FEN: not solved.\n",
+                    i);
+        } else if (game->firstMove == nullptr) {
+            logLine("### Test %lld has no solution move: not solved.\n", i);
+        } else {
+            runnable = true;
+        }
+        if (!runnable) {
             appendFormatToGrowString(&unsolved, "%lld ", i);
             freeGameRecord(game);
             continue;
@@ -184,7 +192,11 @@ int runTestSuite(const char* fileName)
         if (mateIn >= 0) {
             testRequest.mode = SEARCH_MATE_PROBLEM;
             testRequest.mateIn = mateIn;
-            if (solveMateProblem(&testRequest)) ++solved;
+            if (solveMateProblem(&testRequest)) {
+                ++solved;
+            } else {
+                appendFormatToGrowString(&unsolved, "%lld ", i);
+            }
             nodes += loadRelaxed(testRequest.totalNodes);
         } else {
             testRequest.mode = SEARCH_WITH_SOLUTIONS;

@@ -117,7 +117,8 @@ void searchThreadMain(SearchThread* thread)
         break;
     case SEARCH_MATE:
     case SEARCH_MATE_PROBLEM:
-        if (thread->threadIndex == 0) mateSearch(thread, &request->found, request->mateIn);
+        if (thread->threadIndex == 0)
+            storeRelaxed(request->mateComplete, mateSearch(thread, &request->found, request->mateIn) ? 1 : 0);
         break;
     default: break;
     }

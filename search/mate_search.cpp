@@ -20,12 +20,15 @@
 static thread_local Move bestMateEntry;
 static thread_local PVLine bestMatePv;
 
-// The mate search has no clock, but it answers stop requests at the node
-// interval of the main search's poll and sends the same status reports.
+// At the node interval of the main search's poll the mate search answers
+// stop requests, ends at its time limit (a test suite's minute; "go mate"
+// has none) and sends the same status reports.
 static void pollMateStop(SearchThread* thread)
 {
-    thread->lastPollTime = getTimeMillis();
-    if (loadRelaxed(thread->terminate)) storeRelaxed(thread->state, THREAD_STOPPING);
+    const std::int64_t now = getTimeMillis();
+    thread->lastPollTime = now;
+    const bool timeUp = thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime;
+    if (loadRelaxed(thread->terminate) || timeUp) storeRelaxed(thread->state, THREAD_STOPPING);
     countStatusPoll(thread);
 }
 
@@ -289,7 +292,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
     return best;
 }
 
-void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
+bool mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
 {
     thread->startTime = getTimeMillis();
     thread->startCpuTime = getCpuMillis();
@@ -339,4 +342,5 @@ void mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
     // had no checking evasion only hold for this search: a normal search
     // must not take cutoffs from them.
     clearTranspositionTable(thread->transpositionTable);
+    return !stopped;
 }

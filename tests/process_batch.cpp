@@ -2,8 +2,10 @@
 // opening-book builder ("-b") and the module self-tests ("-m").
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <fstream>
@@ -210,22 +212,46 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
 
 // Tests that cannot be run are reported and counted as not solved; the
 // runner goes on with the next test.
+// A refused FEN's moves are not played, even when they would be illegal in
+// the initial position; with "SetUp" "0" the moves belong to the initial
+// position, not to the FEN.
 TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
 {
     writeFile("suite.pgn", testGame("No moves", hangingQueen, "") + testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
-                               testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") +
+                               "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" + hangingQueen +
+                               "\"]\n\n1. e4 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
     const ProcessResult r = run({"-t", "suite.pgn"});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("\n1 (3): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
+    EXPECT_NE(r.out.find("\n1 (5): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n2 (3): Bad FEN-Black\n### Test 2: FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
+    for (const char* test : {"2", "3"}) {
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (5): Bad FEN-Black\n### Test " + test +
+                             ": FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("\n4 (5): SetUp 0-Black\n### Test 4: \"SetUp\" \"0\" starts it from the initial position, "
+                         "not its FEN: not solved.\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n3 (3): Queen-Black\n"), std::string::npos) << r.out;
-    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the third test is searched";
-    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/3 solved, "), std::string::npos) << r.out;
-    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 \nMain thread terminated.\n")) << r.out;
+    EXPECT_NE(r.out.find("\n5 (5): Queen-Black\n"), std::string::npos) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the last test is searched";
+    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/5 solved, "), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 \nMain thread terminated.\n")) << r.out;
+}
+
+// A mate problem is solved only by exactly its mating moves; one that lists
+// one of its two mates in one is not, and is named with the others.
+TEST_F(BatchTest, AMateProblemMissingOneOfItsMatesIsNotSolved)
+{
+    writeFile("suite.pgn", testGame("Mate [#1]", twoRookMates, "1. Ra8#", "1-0"));
+    const ProcessResult r = run({"-t", "suite.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << r.out;
+    expectSummary(r.out, "\nTestsuite 'suite.pgn': 0/1 solved, ", "Not solved: 1 \nMain thread terminated.\n");
 }
 
 // "-d" sets every test up and evaluates it without a search.
@@ -245,12 +271,16 @@ TEST_F(BatchTest, EvaluationOnlyRunsThroughTheSuite)
         << r.out;
 }
 
-TEST_F(BatchTest, MissingTestFileEndsWithStatus255AndNoOutput)
+// A directory cannot be read as a file either.
+TEST_F(BatchTest, TestFileThatCannotBeReadEndsWithStatus255AndNoOutput)
 {
-    const ProcessResult r = run({"-t", "missing.pgn"});
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(mkdir(path("directory.pgn").c_str(), 0755), 0);
+    for (const char* name : {"missing.pgn", "directory.pgn"}) {
+        const ProcessResult r = run({"-t", name});
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 255) << name;
+        EXPECT_EQ(r.out, "") << name;
+    }
 }
 
 // ---------------------------------------------------------------- book
@@ -373,34 +403,77 @@ TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
     EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
 }
 
+// A game from the initial position counts whatever its tags say: "SetUp"
+// "0" puts it there whatever the FEN, and a FEN may give that position.
+TEST_F(BookTest, GamesFromTheInitialPositionCountWhateverTheirTags)
+{
+    const std::string initial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const std::string moves[] = {"1. e4 e5", "1. d4 d5", "1. e4 c5"};
+    const std::string tags[] = {"[SetUp \"0\"]\n[FEN \"" + std::string(hangingQueen) + "\"]\n",
+                                "[FEN \"" + initial + "\"]\n", "[SetUp \"1\"]\n[FEN \"" + initial + "\"]\n"};
+    std::string plain;
+    std::string tagged;
+    for (int i = 0; i < 3; ++i) {
+        const std::string head = "[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n";
+        plain += head + "\n" + moves[i] + " 1-0\n\n";
+        tagged += head + tags[i] + "\n" + moves[i] + " 1-0\n\n";
+    }
+    writeFile("plain.pgn", plain);
+    writeFile("tagged.pgn", tagged);
+    ASSERT_EQ(build("plain.pgn").exitCode, 0);
+    const ProcessResult r = build("tagged.pgn");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Skipping"), std::string::npos) << r.out;
+    EXPECT_EQ(readTextFile(path("plain.book.moves")).size(), 5u * 16) << "e4, e5, d4, d5, c5";
+    EXPECT_TRUE(readTextFile(path("tagged.book.index")) == readTextFile(path("plain.book.index")));
+    EXPECT_TRUE(readTextFile(path("tagged.book.moves")) == readTextFile(path("plain.book.moves")));
+}
+
+// The names in the directory, sorted.
+std::vector<std::string> directoryNames(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Failures are reported with "###" and the status 255; the input is never
-// written over.
+// written over, and no book files are made.
 TEST_F(BookTest, FailuresAreReportedAndTheInputIsKept)
 {
     const std::string game = testGame("W", "", "1. e4 e5", "1-0");
     writeFile("games.pgn", game);
+    struct stat info {};
 
-    // The moves file cannot be created.
-    ASSERT_EQ(mkdir(path("games.book.moves").c_str(), 0755), 0);
-    ProcessResult r = build("games.pgn");
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_NE(r.out.find("### Book files 'games.book.index' and 'games.book.moves' could not be opened"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos);
-    ASSERT_EQ(rmdir(path("games.book.moves").c_str()), 0);
-
-    // Writes fail on a full device.
-    ASSERT_EQ(symlink("/dev/full", path("games.book.moves").c_str()), 0);
-    r = build("games.pgn");
-    EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_NE(r.out.find("### Book file 'games.book.moves' could not be "), std::string::npos) << r.out;
-    ASSERT_EQ(unlink(path("games.book.moves").c_str()), 0);
-    ASSERT_EQ(unlink(path("games.book.index").c_str()), 0);
+    // A book name held by a directory or a device is refused.
+    for (const bool device : {false, true}) {
+        if (device) {
+            ASSERT_EQ(symlink("/dev/full", path("games.book.moves").c_str()), 0);
+        } else {
+            ASSERT_EQ(mkdir(path("games.book.moves").c_str(), 0755), 0);
+        }
+        const ProcessResult r = build("games.pgn");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_NE(r.out.find("### Book files 'games.book.index' and 'games.book.moves' could not be opened"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos);
+        EXPECT_NE(stat(path("games.book.index").c_str(), &info), 0) << device;
+        EXPECT_EQ(directoryNames(directory),
+                  (std::vector<std::string>{"corvina.log", "empty.pgn", "games.book.moves", "games.pgn"}));
+        ASSERT_EQ(device ? unlink(path("games.book.moves").c_str()) : rmdir(path("games.book.moves").c_str()), 0);
+    }
 
     // An output name that is the input under another name is refused.
     ASSERT_EQ(link(path("games.pgn").c_str(), path("games.book.index").c_str()), 0);
-    r = build("games.pgn");
+    ProcessResult r = build("games.pgn");
     EXPECT_EQ(r.exitCode, 255) << r.out;
     EXPECT_NE(r.out.find("### Book files"), std::string::npos) << r.out;
     EXPECT_EQ(readTextFile(path("games.pgn")), game);
@@ -413,12 +486,66 @@ TEST_F(BookTest, FailuresAreReportedAndTheInputIsKept)
     EXPECT_EQ(readTextFile(path("old.book.index")), game);
     EXPECT_EQ(readTextFile(path("old.book.index.book.moves")).size(), 32u);
 
-    // A missing database: a message, no book files.
-    r = build("missing.pgn");
+    // A missing database, or a directory: a message, no book files.
+    ASSERT_EQ(mkdir(path("directory.pgn").c_str(), 0755), 0);
+    for (const std::string name : {"missing", "directory"}) {
+        r = build(name + ".pgn");
+        EXPECT_EQ(r.exitCode, 255) << r.out;
+        EXPECT_NE(r.out.find("### Book file '" + name + ".pgn' could not be opened. ###\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos);
+        EXPECT_NE(stat(path(name + ".book.index").c_str(), &info), 0) << name;
+        EXPECT_NE(stat(path(name + ".book.moves").c_str(), &info), 0) << name;
+    }
+}
+
+// A build that fails on the way, by an illegal move in the database or by a
+// write that fails (here beyond a file size limit), leaves no book files,
+// not even temporary ones, and the book of an earlier build as it was; a
+// build that succeeds then replaces that book.
+TEST_F(BookTest, AFailedBuildLeavesNoBookAndKeepsTheOldOne)
+{
+    const std::string good = testGame("W", "", "1. e4 e5", "1-0");
+    writeFile("games.pgn", good);
+    writeFile("illegal.pgn", good + testGame("W", "", "1. e4 Ke3", "1-0"));
+    const std::vector<std::string> inputs = {"corvina.log", "empty.pgn", "games.pgn", "illegal.pgn"};
+
+    ProcessResult r = build("illegal.pgn");
     EXPECT_EQ(r.exitCode, 255) << r.out;
-    EXPECT_NE(r.out.find("### Book file 'missing.pgn' could not be opened. ###\n"), std::string::npos) << r.out;
-    struct stat info {};
-    EXPECT_NE(stat(path("missing.book.index").c_str(), &info), 0);
+    EXPECT_NE(r.out.find("### Illegal move: Ke3 1-0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(directoryNames(directory), inputs);
+
+    writeFile("illegal.book.index", "old index");
+    writeFile("illegal.book.moves", "old moves");
+    r = build("illegal.pgn");
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    EXPECT_TRUE(readTextFile(path("illegal.book.index")) == "old index") << "illegal.book.index changed";
+    EXPECT_TRUE(readTextFile(path("illegal.book.moves")) == "old moves") << "illegal.book.moves changed";
+    EXPECT_EQ(directoryNames(directory).size(), inputs.size() + 2);
+
+    // The empty index alone is 160,112 bytes: more than 64 blocks of 512.
+    writeFile("games.book.index", "old index");
+    writeFile("games.book.moves", "old moves");
+    ProcessOptions options;
+    options.arguments = {"-c", "ulimit -f 64 && trap '' XFSZ && exec \"$0\" -t empty.pgn -b games.pgn", CORVINA_BINARY};
+    options.closeInput = false;
+    options.workingDirectory = directory;
+    r = runProcess("/bin/sh", options);
+    EXPECT_EQ(r.exitCode, 255) << r.out << r.err;
+    EXPECT_NE(r.out.find("### Book file 'games.book.index' could not be written. ###\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Main thread terminated."), std::string::npos);
+    EXPECT_TRUE(readTextFile(path("games.book.index")) == "old index") << "games.book.index changed";
+    EXPECT_TRUE(readTextFile(path("games.book.moves")) == "old moves") << "games.book.moves changed";
+    EXPECT_EQ(directoryNames(directory).size(), inputs.size() + 4);
+
+    r = build("games.pgn");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string index;
+    std::string moves;
+    expectedE4E5Book(1, &index, &moves);
+    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
+    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    EXPECT_EQ(directoryNames(directory).size(), inputs.size() + 4);
 }
 
 // ---------------------------------------------------------------- self-tests

@@ -3,11 +3,15 @@
 // a test, and self-tests that must fail on a wrong expected value.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "board/move_picker.h"
 #include "frontend/book_builder.h"
 #include "frontend/module_tests.h"
 #include "frontend/test_suite.h"
@@ -227,6 +231,41 @@ TEST(TestSuiteMarks, MateDepthFollowsTheMark)
     EXPECT_EQ(mateProblemDepth("[#99999999999999999999]"), 32);
     EXPECT_EQ(mateProblemDepth("#2 without bracket"), -1);
     EXPECT_EQ(mateProblemDepth(""), -1);
+}
+
+// A mate problem is solved only by a search that ran to its end: out of
+// time, the mates found by then are no answer, even the listed ones.
+TEST(TestSuiteMates, ASearchOutOfTimeSolvesNothing)
+{
+    search_test::initializeOnce();
+    search_test::SearchSetup setup;
+    ASSERT_TRUE(setup.load("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"));
+    SearchRequest* request = setup.request.get();
+    request->mode = SEARCH_MATE_PROBLEM;
+    initMoveList(&request->solutions, &setup.master->position);
+    appendMoveToList(&request->solutions, composeMove(H5, F7, 0));
+    setup.master->maximumTime = 100;
+    for (const int mateIn : {1, 10}) {
+        request->mateIn = mateIn;
+        // A search that outlives its limit is stopped after a while, so that
+        // it fails the test rather than hanging it.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&done] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!done) stopSearch();
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const bool solved = solveMateProblem(request);
+        done = true;
+        watchdog.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << mateIn;
+        EXPECT_EQ(solved, mateIn == 1) << mateIn;
+        // The mate in one alone was found either way.
+        ASSERT_EQ(request->found.count, 1) << mateIn;
+        EXPECT_EQ(toPackedMove(request->found.moves[0]), toPackedMove(composeMove(H5, F7, 0))) << mateIn;
+    }
 }
 
 // The self-tests compare with their expected values: the real ones pass, and

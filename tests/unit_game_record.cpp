@@ -59,14 +59,39 @@ TEST_F(GameRecordTest, EmptyGameStartsFromTheInitialPosition)
     for (int i = 0; i < KEY_HISTORY_ROOT; ++i) EXPECT_EQ(thread.keyHistory[i], 0u) << i;
 }
 
-TEST_F(GameRecordTest, AnyNonEmptySetUpSelectsTheFen)
+// SetUp other than "0" selects the FEN, and so does a FEN without SetUp;
+// SetUp "0" is the initial position whatever the FEN says. A refused text
+// falls back to the initial position, never to a board without kings, and
+// says so.
+TEST_F(GameRecordTest, SetUpAndFenChooseTheStart)
 {
-    strcpy(game.SetUp, "0");
-    strcpy(game.FEN, "4k3/8/8/8/8/8/8/4K2R w K - 3 40");
-    EXPECT_EQ(rootFen(), "4k3/8/8/8/8/8/8/4K2R w K - 3 40");
-    // A refused text falls back to the initial position, never to a board without kings.
-    strcpy(game.FEN, "8/8/8/8/8/8/8/8 w - - 0 1");
-    EXPECT_EQ(rootFen(), INITIAL_POSITION_FEN);
+    const char* const rook = "4k3/8/8/8/8/8/8/4K2R w K - 3 40";
+    const char* const noKings = "8/8/8/8/8/8/8/8 w - - 0 1";
+    const struct {
+        const char* setUp;
+        const char* fen;
+        bool fromFen;
+        const char* start;
+        int status;
+    } cases[] = {
+        {"1", rook, true, rook, 0},
+        {"yes", rook, true, rook, 0},
+        {"", rook, true, rook, 0},
+        {"0", rook, false, INITIAL_POSITION_FEN, 0},
+        {"0", "", false, INITIAL_POSITION_FEN, 0},
+        {"", "", false, INITIAL_POSITION_FEN, 0},
+        {"1", noKings, true, INITIAL_POSITION_FEN, -1},
+        {"", noKings, true, INITIAL_POSITION_FEN, -1},
+        {"1", "", true, INITIAL_POSITION_FEN, -1},
+        {"0", noKings, false, INITIAL_POSITION_FEN, 0},
+    };
+    for (const auto& c : cases) {
+        strcpy(game.SetUp, c.setUp);
+        strcpy(game.FEN, c.fen);
+        EXPECT_EQ(startsFromFen(&game), c.fromFen) << c.setUp << " " << c.fen;
+        EXPECT_EQ(loadGamePosition(&thread, &game), c.status) << c.setUp << " " << c.fen;
+        EXPECT_EQ(rootFen(), c.start) << c.setUp << " " << c.fen;
+    }
 }
 
 TEST_F(GameRecordTest, MovesAdvanceTheRootAndRecordTheKeys)

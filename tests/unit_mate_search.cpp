@@ -112,17 +112,19 @@ struct MateResult {
     PVLine pv;
     UINT64 nodes;
     double millis;
+    bool complete;  // every iteration ran to its end
 };
 
 // A mate search through the same request interface as the front end.
 struct MateRun {
     search_test::SearchSetup setup;
 
-    bool start(const char* fen, int mateIn, int threads = 1)
+    bool start(const char* fen, int mateIn, int threads = 1, std::int64_t maximumTime = 0)
     {
         search_test::initializeOnce();
         if (!setup.load(fen)) return false;
-        setup.request->mode = SEARCH_MATE;
+        setup.master->maximumTime = maximumTime;
+        setup.request->mode = maximumTime != 0 ? SEARCH_MATE_PROBLEM : SEARCH_MATE;
         setup.request->mateIn = mateIn;
         setNumberOfThreads(threads);
         startSearchThreads(setup.request.get());
@@ -141,15 +143,16 @@ struct MateRun {
         r.pv = main->pv;
         r.nodes = setup.request->totalNodes;
         r.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        r.complete = setup.request->mateComplete != 0;
         return r;
     }
 };
 
-MateResult runMate(const char* fen, int mateIn, int threads = 1)
+MateResult runMate(const char* fen, int mateIn, int threads = 1, std::int64_t maximumTime = 0)
 {
     MateRun run;
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_TRUE(run.start(fen, mateIn, threads)) << fen;
+    EXPECT_TRUE(run.start(fen, mateIn, threads, maximumTime)) << fen;
     MateResult r = run.finish(began);
     setNumberOfThreads(1);
     return r;
@@ -432,6 +435,40 @@ TEST_F(MateSearch, StopFromAnotherThreadEndsTheSearch)
             EXPECT_EQ(moveText(r.pv.moves[0]), c.best);
             EXPECT_EQ(foundTexts(r).count(c.best), 1u);
         }
+    }
+}
+
+// A time limit (a test suite's minute; "go mate" has none) ends the search
+// at a node poll, as incomplete. Within the limit it changes nothing: the
+// same mates, line and nodes as without one.
+TEST_F(MateSearch, TimeLimitEndsTheSearchAndChangesNothingWithin)
+{
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"}) {
+        MateRun run;
+        ASSERT_TRUE(run.start(fen, 10, 1, 100));
+        const auto began = std::chrono::steady_clock::now();
+        // A search that outlives its limit is stopped after a while, so that
+        // it fails the test rather than hanging it.
+        while (loadRelaxed(mainSearchThread()->state) != THREAD_FINISHED &&
+               std::chrono::steady_clock::now() - began < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopSearch();
+        const MateResult r = run.finish(began);
+        EXPECT_LT(r.millis, 2000.0) << fen;
+        EXPECT_FALSE(r.complete) << fen;
+    }
+    for (const MateProblem& p : mateProblems()) {
+        const MateResult free = runMate(p.fen, p.shortest + 1);
+        const MateResult limited = runMate(p.fen, p.shortest + 1, 1, 60000);
+        EXPECT_TRUE(free.complete) << p.name;
+        EXPECT_TRUE(limited.complete) << p.name;
+        EXPECT_EQ(limited.nodes, free.nodes) << p.name;
+        EXPECT_EQ(limited.found, free.found) << p.name;
+        EXPECT_EQ(limited.bestMove, free.bestMove) << p.name;
+        EXPECT_EQ(limited.pvScore, free.pvScore) << p.name;
+        ASSERT_EQ(limited.pv.length, free.pv.length) << p.name;
+        for (int i = 0; i < free.pv.length; ++i) EXPECT_EQ(limited.pv.moves[i], free.pv.moves[i]) << p.name;
     }
 }
 

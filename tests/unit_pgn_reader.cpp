@@ -233,18 +233,24 @@ TEST_F(PgnReader, GameTextsAndStartingPositions)
     // SetUp other than "1" without a FEN starts from the initial position.
     game = gameFromText("[SetUp \"0\"]\n\n1. e4 *");
     EXPECT_EQ(lineText(game->firstMove), "e2e4");
-    // Any SetUp with a FEN uses the FEN; Black to move begins with Black's move.
+    // SetUp with a FEN uses the FEN; Black to move begins with Black's move.
     game = gameFromText("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30\"]\n\n30... Kd7 31. e4 *");
     ASSERT_NE(game->firstMove, nullptr);
     EXPECT_EQ(treeText(game->firstMove), "30...e8d7 31.e2e4");
-    game = gameFromText("[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 *");
-    EXPECT_EQ(lineText(game->firstMove), "e1d2");
+    // SetUp "0" is the initial position whatever the FEN says.
+    game = gameFromText("[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Nf3 *");
+    EXPECT_EQ(lineText(game->firstMove), "g1f3");
     // A FEN without SetUp, as some writers leave it out, still sets the position up.
     game = gameFromText("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. Kd2 *");
     EXPECT_EQ(lineText(game->firstMove), "e1d2");
-    // A FEN that is refused falls back to the initial position.
-    game = gameFromText("[SetUp \"1\"]\n[FEN \"not a position\"]\n\n1. e4 *");
-    EXPECT_EQ(lineText(game->firstMove), "e2e4");
+    // The moves of a refused FEN are kept as text but not played, not even
+    // those legal in the initial position.
+    for (const char* moves : {"1. e4 *", "1. Rxd5 *"}) {
+        game = gameFromText(std::string("[SetUp \"1\"]\n[FEN \"not a position\"]\n\n") + moves);
+        EXPECT_EQ(game->firstMove, nullptr) << moves;
+        ASSERT_NE(game->movetext, nullptr);
+        EXPECT_STREQ(game->movetext, moves);
+    }
 }
 
 // Runs body in a child with the given standard input and its standard output
