@@ -51,6 +51,14 @@ std::int32_t blockOffset(const CompressedTable* table, unsigned i)
     return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
 }
 
+int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size)
+{
+    if (i < 0 || i >= table->blockCount || tableChecksum(data, size) != table->blockChecksums[i]) {
+        return decodeError(CHECK_BLOCK_CHECKSUM, DECODE_BROKEN);
+    }
+    return 0;
+}
+
 int openCompressedTable(CompressedTable** out, std::FILE* file)
 {
     if (out == nullptr) {
@@ -123,7 +131,8 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     }
     const std::size_t coarseCount = std::size_t(blockCount / 16 + 2);
     const std::size_t bytes = sizeof(CompressedTable) + sizeof(std::int32_t) * coarseCount +
-                              sizeof(std::uint32_t) * std::size_t(blockCount + 1);
+                              sizeof(std::uint32_t) * std::size_t(blockCount + 1) +
+                              sizeof(std::uint32_t) * std::size_t(blockCount);
     CompressedTable* table = static_cast<CompressedTable*>(std::malloc(bytes));
     if (table == nullptr) {
         std::free(lengths);
@@ -132,9 +141,13 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     }
     table->coarseOffsets = reinterpret_cast<std::int32_t*>(table + 1);
     table->offsetDeltas = reinterpret_cast<std::uint32_t*>(table->coarseOffsets + coarseCount);
+    table->blockChecksums = table->offsetDeltas + (blockCount + 1);
     table->log2BlockSize = log2BlockSize;
     table->blockSize = 1 << log2BlockSize;
     table->blockCount = std::int32_t(blockCount);
+    for (std::int64_t i = 0; i < blockCount; ++i) {
+        table->blockChecksums[i] = readBigEndian32(header + COMPRESSED_FIXED_HEADER + BLOCK_RECORD_SIZE * i);
+    }
 
     // Size stream: the block lengths, the last block's length, the distances.
     BitStream bits;

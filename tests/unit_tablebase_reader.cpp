@@ -1,7 +1,8 @@
 // The tablebase reader on hand-made files: the material tree, the order in
 // which names and directories are tried, the cache's hits, evictions and
-// short blocks, reads past 2^31 bytes, the value code, colour swapping and
-// the positions that must get no score.
+// short blocks, compressed blocks that expand to the wrong bytes, reads past
+// 2^31 bytes, the value code, colour swapping, en passant and the positions
+// that must get no score.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -222,6 +223,49 @@ TEST_F(TablebaseReader, CompressedFilesAreReadThroughTheCache)
     ASSERT_EQ(load(dir.path), 0);
     EXPECT_EQ(probeTablebase(&pos), TB_NO_SCORE);
     EXPECT_FALSE(hasTableSide(4, 0));
+}
+
+// A block that decodes, but not to the bytes its record describes, fails
+// like a block that cannot be decoded: its side answers nothing more, the
+// other side goes on.
+TEST_F(TablebaseReader, CompressedBlocksThatDecodeToOtherBytesAreRefused)
+{
+    // Entries that differ, so that a wrong block shows; four blocks a side.
+    tbtest::Bytes white(static_cast<std::size_t>(KRK_WHITE)), black(static_cast<std::size_t>(KRK_BLACK));
+    for (std::size_t i = 0; i < white.size(); ++i) white[i] = std::uint8_t(i * 7 % 250 - 125);
+    for (std::size_t i = 0; i < black.size(); ++i) black[i] = std::uint8_t(i * 11 % 250 - 125);
+    const tbtest::Bytes intact = tbtest::compress(white);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", intact));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbb.emd", tbtest::compress(black)));
+    ASSERT_EQ(load(dir.path), 0);
+    std::vector<int> values[2];
+    for (int side = 0; side < 2; ++side)
+        for (std::int64_t i = 0; i < (side == 0 ? KRK_WHITE : KRK_BLACK); ++i)
+            values[side].push_back(readTableValue(4, side, UINT64(i)));
+
+    struct Case {
+        const char* what;
+        tbtest::Bytes image;
+    } cases[] = {
+        {"a flipped bit in block 1", tbtest::flipBitThatStillDecodes(intact, 1, [](auto&, auto&) { return true; })},
+        {"blocks 0 and 2 swapped", tbtest::swapBlocks(intact, 0, 2)},
+    };
+    const UINT64 lastBlock = 3 * 8192 + 100;  // intact in both
+    for (const Case& c : cases) {
+        const tbtest::ReadBack back = tbtest::readImage(c.image);
+        ASSERT_EQ(back.code, 0) << c.what;
+        ASSERT_EQ(back.data.size(), white.size()) << c.what;
+        std::size_t changed = 0;
+        while (changed < white.size() && back.data[changed] == white[changed]) ++changed;
+        ASSERT_LT(changed, lastBlock) << c.what;
+        ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", c.image));
+        ASSERT_EQ(load(dir.path), 0);
+        EXPECT_EQ(readTableValue(4, 0, lastBlock), values[0][lastBlock]) << c.what;
+        EXPECT_EQ(readTableValue(4, 0, changed), TB_VALUE_UNKNOWN) << c.what;
+        EXPECT_FALSE(hasTableSide(4, 0)) << c.what;
+        EXPECT_EQ(readTableValue(4, 1, changed), values[1][changed]) << c.what;
+        EXPECT_TRUE(hasTableSide(4, 1)) << c.what;
+    }
 }
 
 TEST_F(TablebaseReader, SplitSizesAcceptEitherExtentLength)
