@@ -365,6 +365,21 @@ TEST_F(TablebaseReader, AShortBlockAnswersOnlyWhatTheFileHolds)
     ASSERT_EQ(setTablebaseCache(4), 0);
 }
 
+// A slot taken for another side's block leaves the chain of the block it
+// held, which must then be read from its file again.
+TEST_F(TablebaseReader, ASlotTakenForAnotherSideAnswersOnlyForItsNewBlock)
+{
+    ASSERT_TRUE(writeUniformFile(dir / "kqk.nbw", KQK_WHITE, 0x11));
+    ASSERT_TRUE(writeUniformFile(dir / "krk.nbw", KRK_WHITE, 0x22));
+    ASSERT_EQ(load(dir.path), 0);
+    alignas(CacheSlot) static unsigned char oneSlot[sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE];
+    ASSERT_TRUE(assignCacheBuffer(oneSlot, sizeof oneSlot));
+    EXPECT_EQ(readCachedByte(5, 0, 0, 0), 0x11);
+    EXPECT_EQ(readCachedByte(4, 0, 0, 0), 0x22);  // takes kqk's slot
+    EXPECT_EQ(readCachedByte(5, 0, 0, 0), 0x11);
+    ASSERT_EQ(setTablebaseCache(4), 0);
+}
+
 TEST_F(TablebaseReader, ReadsPastTwoGibibytesAndStopsAtTheEntryCount)
 {
     const int id = findTablebaseId("kbnknn");
