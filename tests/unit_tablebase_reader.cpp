@@ -581,6 +581,43 @@ TEST_F(TablebaseReader, UnsafePositionsGetNoScore)
     EXPECT_TRUE(found);
 }
 
+// An en-passant square that no pawn of the side to move attacks is not
+// passed to the index: the position reads the entry it has without the
+// square. The entries differ, so that a read of any other entry shows.
+TEST_F(TablebaseReader, AnUnattackedEnPassantSquareReadsTheEntryWithoutIt)
+{
+    tbtest::Bytes entries(static_cast<std::size_t>(KPKP_SIDE));
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = std::uint8_t(i % 251 - 125);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "kpkp.nbw", entries));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "kpkp.nbb", entries));
+    ASSERT_EQ(load(dir.path), 0);
+    struct Case {
+        const char* what;
+        Position pos;
+        bool taken;  // a pawn of the side to move attacks the square
+    } cases[] = {
+        {"far away", makePosition({{WHITE_KING, E1}, {WHITE_PAWN, A5}, {BLACK_PAWN, D5}, {BLACK_KING, H8}}, WHITE, D6),
+         false},
+        {"beside, a rank short",
+         makePosition({{WHITE_KING, E1}, {WHITE_PAWN, E4}, {BLACK_PAWN, D5}, {BLACK_KING, H8}}, WHITE, D6), false},
+        {"Black to move",
+         makePosition({{WHITE_KING, H1}, {WHITE_PAWN, E4}, {BLACK_PAWN, G5}, {BLACK_KING, A8}}, BLACK, E3), false},
+        {"taken", makePosition({{WHITE_KING, E1}, {WHITE_PAWN, E5}, {BLACK_PAWN, D5}, {BLACK_KING, A8}}, WHITE, D6),
+         true},
+    };
+    for (const Case& c : cases) {
+        Position without = c.pos;
+        without.enPassantSquare = NO_SQUARE;
+        const int score = probeTablebase(&without);
+        ASSERT_NE(score, TB_NO_SCORE) << c.what;
+        if (c.taken) {
+            EXPECT_NE(probeTablebase(&c.pos), score) << c.what;  // another entry, behind all others
+        } else {
+            EXPECT_EQ(probeTablebase(&c.pos), score) << c.what;
+        }
+    }
+}
+
 TEST_F(TablebaseReader, CacheSizesThatCannotBeHad)
 {
     ASSERT_TRUE(writeUniformFile(dir / "krk.nbw", KRK_WHITE, 126));
