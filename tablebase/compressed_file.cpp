@@ -1,5 +1,6 @@
 #include "tablebase/compressed_file.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,13 @@
 namespace {
 
 bool checksumTableReady = false;
+
+// Every block read from a file is checksummed, so eight bytes go at a time
+// (a third of the cold-cache probe rate one by one): slice k is the step of
+// a byte followed by k more. The bytes are complemented first, which makes
+// slice 0 the plain CRC-32 table.
+std::uint32_t checksumSlices[8][256];
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
@@ -29,14 +37,34 @@ void initChecksumTable()
         }
         checksumTable[i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        checksumSlices[0][i] = checksumTable[i ^ 0xFF];
+    }
+    for (int k = 1; k < 8; ++k) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const std::uint32_t c = checksumSlices[k - 1][i];
+            checksumSlices[k][i] = (c >> 8) ^ checksumSlices[0][c & 0xFF];
+        }
+    }
     checksumTableReady = true;
 }
 
 std::uint32_t tableChecksum(const std::uint8_t* data, int length)
 {
     initChecksumTable();
+    const auto& t = checksumSlices;
     std::uint32_t crc = 0;
-    for (int i = 0; i < length; ++i) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint32_t low, high;
+        std::memcpy(&low, data + i, 4);
+        std::memcpy(&high, data + i + 4, 4);
+        low = ~low ^ crc;
+        high = ~high;
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; i < length; ++i) {
         crc = (crc >> 8) ^ checksumTable[(crc ^ data[i]) & 0xFF];
     }
     return crc;
