@@ -99,6 +99,8 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
         const int size = loadedBlockSize(sharedDecodeState);
         if (size < 0 || size > TB_BLOCK_SIZE) return false;
         if (expandBlock(sharedDecodeState, compressed, size) != 0) return false;
+        // A flipped bit or a misplaced block may still expand, to wrong values.
+        if (checkBlockChecksum(compressed, int(localBlock), slot->data, size) != 0) return false;
         slot->validBytes = std::uint16_t(size);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "tablebase/compressed_file.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,13 @@
 namespace {
 
 bool checksumTableReady = false;
+
+// Every block read from a file is checksummed, so eight bytes go at a time
+// (a third of the cold-cache probe rate one by one): slice k is the step of
+// a byte followed by k more. The bytes are complemented first, which makes
+// slice 0 the plain CRC-32 table.
+std::uint32_t checksumSlices[8][256];
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
@@ -29,14 +37,34 @@ void initChecksumTable()
         }
         checksumTable[i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        checksumSlices[0][i] = checksumTable[i ^ 0xFF];
+    }
+    for (int k = 1; k < 8; ++k) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const std::uint32_t c = checksumSlices[k - 1][i];
+            checksumSlices[k][i] = (c >> 8) ^ checksumSlices[0][c & 0xFF];
+        }
+    }
     checksumTableReady = true;
 }
 
 std::uint32_t tableChecksum(const std::uint8_t* data, int length)
 {
     initChecksumTable();
+    const auto& t = checksumSlices;
     std::uint32_t crc = 0;
-    for (int i = 0; i < length; ++i) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint32_t low, high;
+        std::memcpy(&low, data + i, 4);
+        std::memcpy(&high, data + i + 4, 4);
+        low = ~low ^ crc;
+        high = ~high;
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; i < length; ++i) {
         crc = (crc >> 8) ^ checksumTable[(crc ^ data[i]) & 0xFF];
     }
     return crc;
@@ -49,6 +77,14 @@ std::int32_t blockOffset(const CompressedTable* table, unsigned i)
         return std::int32_t(std::int64_t(table->coarseOffsets[group + 1]) - table->offsetDeltas[i]);
     }
     return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
+}
+
+int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size)
+{
+    if (i < 0 || i >= table->blockCount || tableChecksum(data, size) != table->blockChecksums[i]) {
+        return decodeError(CHECK_BLOCK_CHECKSUM, DECODE_BROKEN);
+    }
+    return 0;
 }
 
 int openCompressedTable(CompressedTable** out, std::FILE* file)
@@ -123,7 +159,8 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     }
     const std::size_t coarseCount = std::size_t(blockCount / 16 + 2);
     const std::size_t bytes = sizeof(CompressedTable) + sizeof(std::int32_t) * coarseCount +
-                              sizeof(std::uint32_t) * std::size_t(blockCount + 1);
+                              sizeof(std::uint32_t) * std::size_t(blockCount + 1) +
+                              sizeof(std::uint32_t) * std::size_t(blockCount);
     CompressedTable* table = static_cast<CompressedTable*>(std::malloc(bytes));
     if (table == nullptr) {
         std::free(lengths);
@@ -132,9 +169,13 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     }
     table->coarseOffsets = reinterpret_cast<std::int32_t*>(table + 1);
     table->offsetDeltas = reinterpret_cast<std::uint32_t*>(table->coarseOffsets + coarseCount);
+    table->blockChecksums = table->offsetDeltas + (blockCount + 1);
     table->log2BlockSize = log2BlockSize;
     table->blockSize = 1 << log2BlockSize;
     table->blockCount = std::int32_t(blockCount);
+    for (std::int64_t i = 0; i < blockCount; ++i) {
+        table->blockChecksums[i] = readBigEndian32(header + COMPRESSED_FIXED_HEADER + BLOCK_RECORD_SIZE * i);
+    }
 
     // Size stream: the block lengths, the last block's length, the distances.
     BitStream bits;

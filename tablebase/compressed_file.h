@@ -12,7 +12,8 @@
 //   72  4      N
 //   76  4      COMPRESSED_FORMAT_TAG
 //   80  8N     one record per block: the checksum of the block's uncompressed
-//              bytes, then four zero bytes (written, not read)
+//              bytes, then four zero bytes (not read); every block read is
+//              checked against it
 //   ..         size stream: N compressed lengths, the last block's length and
 //              the 24 match distances, c bits each (a length of 0 means 2^c)
 //   ..         code-length stream of the block code
@@ -78,15 +79,19 @@ constexpr int CHECK_LENGTHS_MEMORY = 689;
 constexpr int CHECK_TABLE_MEMORY = 697;
 constexpr int CHECK_CODE_LENGTHS = 742;
 constexpr int CHECK_CODE = 748;
+// A block that expands but is not the block its record describes.
+constexpr int CHECK_BLOCK_CHECKSUM = 876;
 
 // What is kept of a file's header: one allocation per registered extent,
 // freed with std::free. Block offsets are held as coarse offsets, one per 16
 // blocks, and 32-bit differences from them, which no block lengths can wrap.
+// The checksums of the blocks' records are kept too, 4 bytes a block.
 struct CompressedTable {
     std::int16_t decodeTable[BLOCK_DECODE_TABLE_SIZE];
     std::int32_t distances[MATCH_DISTANCE_COUNT];  // negated: added to the write position
     std::int32_t* coarseOffsets;                   // blockCount / 16 + 2 entries
     std::uint32_t* offsetDeltas;                   // blockCount + 1 entries
+    std::uint32_t* blockChecksums;                 // blockCount entries
     std::int32_t log2BlockSize;
     std::int32_t blockSize;
     std::int32_t lastBlockSize;
@@ -105,6 +110,10 @@ std::uint32_t tableChecksum(const std::uint8_t* data, int length);
 int openCompressedTable(CompressedTable** out, std::FILE* file);
 // The file offset of block i; i = blockCount gives the end of the last block.
 std::int32_t blockOffset(const CompressedTable* table, unsigned i);
+// 0 when the size bytes of data have the checksum of block i's record, else
+// an error code: a bit flipped inside a block, or blocks that changed places,
+// may still decode, into values the table does not hold.
+int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size);
 
 // Big-endian fields, shared by the reader and the writer.
 inline std::uint32_t readBigEndian32(const std::uint8_t* p)

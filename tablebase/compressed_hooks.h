@@ -31,5 +31,7 @@ int loadCompressedBlock(DecodeState* state, const CompressedTable* table, std::F
 // The size of the block just loaded, which expandBlock is asked for.
 int loadedBlockSize(const DecodeState* state);
 int expandBlock(DecodeState* state, const CompressedTable* table, int size);
+// 0 when the expanded block has the checksum its record holds.
+int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size);
 
 #endif

@@ -2,11 +2,12 @@
 // by the tool, give the values of the uncompressed files for every entry
 // under each compressed name form; files with damaged headers are skipped
 // with the registration's messages in the log, damaged blocks fail single
-// reads.
+// reads, also when they still decode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@
 #include "tablebase/block_cache.h"
 #include "tablebase/descriptor.h"
 #include "tablebase/file_discovery.h"
+#include "tablebase/index_tables.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
 #include "tests/process_runner.h"
 #include "tests/search_test_support.h"
 #include "tests/tablebase_compressed_support.h"
 #include "tests/tablebase_test_support.h"
+#include "tools/engine_pipe.h"
 
 namespace {
 
@@ -147,6 +150,28 @@ const Tables& generated(bool withKbnk = false)
         t.compressed.clear();
     }
     return t;
+}
+
+// The mate distances that the "info depth" lines of a search claim (0 for a
+// score in centipawns), from the engine started with "-e dir".
+std::vector<int> claimedMates(const std::string& dir, const std::string& fen, int depth)
+{
+    std::vector<int> mates;
+    EnginePipe engine;
+    EXPECT_TRUE(startEngine(engine, CORVINA_BINARY, {"-e", dir}));
+    sendLine(engine, "uci");
+    sendLine(engine, "position fen " + fen);
+    sendLine(engine, "go depth " + std::to_string(depth));
+    std::vector<std::string> seen;
+    EXPECT_TRUE(waitForPrefix(engine, "bestmove", 120000, nullptr, &seen)) << fen;
+    for (const std::string& line : seen) {
+        if (line.rfind("info depth ", 0) != 0) continue;
+        const std::size_t mate = line.find(" score mate ");
+        mates.push_back(mate == std::string::npos ? 0 : std::atoi(line.c_str() + mate + 12));
+    }
+    sendLine(engine, "quit");
+    stopEngine(engine);
+    return mates;
 }
 
 }  // namespace
@@ -307,4 +332,61 @@ TEST(TablebaseCompressedProbe, BlockSizeAndEntryCountAreChecked)
     run = runWithTables(dir, &log);
     expectSkipped(run, log, dir, "*** " + dir + "/krk.nbw.emd corrupted 27030 27030 27024\n", "entry count");
     removeTestDirectory(dir);
+}
+
+// A bit flipped inside a block, or two blocks in each other's place, still
+// decodes; the search must not take a mate from it that the table does not
+// hold. The roots have White to move, so that the damaged White-to-move
+// side is probed two plies down.
+TEST(TablebaseCompressedProbe, BlocksThatStillDecodeWrongClaimNoMate)
+{
+    search_test::initializeOnce();
+    buildIndexTables();
+    tablebase_test::TableSet tables;
+    tables.directory = makeTestDirectory();
+    ASSERT_EQ(tablebase_test::generateTables(tables.directory, {"kpk", "krk"}).exitCode, 0);
+    ASSERT_TRUE(tables.load("kpk") && tables.load("krk"));
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* signature;
+    } cases[] = {
+        {"a flipped bit", "k7/8/8/8/K7/8/P7/8 w - - 0 1", "kpk"},  // a draw, which the damage makes a win
+        {"swapped blocks", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "krk"},
+    };
+    for (const Case& c : cases) {
+        const Position pos = tablebase_test::fromFen(c.fen);
+        const int score = tables.score(pos);
+        const int mateIn = score > 0 ? (MATE_SCORE + 1 - score) / 2 : 0;
+        ASSERT_GE(score, 0) << c.what;
+        const std::string side = tables.directory + "/" + c.signature;
+        const std::string white = readTextFile(side + ".nbw");
+        const std::string black = readTextFile(side + ".nbb");
+        const tbtest::Bytes image = tbtest::compress(tbtest::Bytes(white.begin(), white.end()));
+        tbtest::Bytes damaged;
+        if (std::string(c.signature) == "kpk") {
+            // Flipped where the root's own entry turns into a win.
+            const std::size_t entry = std::size_t(tablebase_test::entryOf(pos, findTablebaseId(c.signature)));
+            damaged = tbtest::flipBitThatStillDecodes(image, int(entry / 8192), [entry](auto&, auto& after) {
+                return std::int8_t(after[entry]) > 0 && std::int8_t(after[entry]) != 127;
+            });
+        } else {
+            damaged = tbtest::swapBlocks(image, 0, 1);
+        }
+        ASSERT_FALSE(damaged.empty()) << c.what;
+        ASSERT_EQ(tbtest::readImage(damaged).code, 0) << c.what;
+
+        const std::string dir = makeTestDirectory();
+        ASSERT_TRUE(writeBytes(dir + "/" + c.signature + ".nbw.emd", damaged));
+        ASSERT_TRUE(writeBytes(dir + "/" + c.signature + ".nbb.emd",
+                               tbtest::compress(tbtest::Bytes(black.begin(), black.end()))));
+        const std::vector<int> mates = claimedMates(dir, c.fen, 10);
+        EXPECT_FALSE(mates.empty()) << c.what;
+        // A mate, if any, no shorter than the table's, and none in a draw.
+        const auto wrong = std::find_if(mates.begin(), mates.end(),
+                                        [&](int m) { return m != 0 && (mateIn == 0 || m < mateIn); });
+        EXPECT_TRUE(wrong == mates.end()) << c.what << ": mate " << *wrong << ", the table's " << mateIn;
+        removeTestDirectory(dir);
+    }
+    removeTestDirectory(tables.directory);
 }

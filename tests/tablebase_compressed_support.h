@@ -1,14 +1,16 @@
 // Helpers for the compressed-tablebase tests: hand-made file images, bit
-// strings written as text, and reading a whole image back through the
-// engine's reader.
+// strings written as text, reading a whole image back through the engine's
+// reader, and damaged blocks that still decode.
 #ifndef CORVINA_TESTS_TABLEBASE_COMPRESSED_SUPPORT_H
 #define CORVINA_TESTS_TABLEBASE_COMPRESSED_SUPPORT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tablebase/block_decoder.h"
@@ -179,6 +181,56 @@ inline Bytes compress(const Bytes& data, const CompressionSettings& settings = C
     const char* error = nullptr;
     if (!compressTableData(data.data(), std::int64_t(data.size()), file, &error, settings, report)) file.clear();
     return file;
+}
+
+// Damage that the header cannot show. The first bit of a block whose flip
+// leaves every block decodable and changes the bytes accepted by wanted
+// (given the expanded data before and after), or an empty image.
+template <class Wanted> Bytes flipBitThatStillDecodes(const Bytes& image, int block, Wanted wanted)
+{
+    const ReadBack intact = readImage(image);
+    CompressedTable* table = nullptr;
+    if (intact.code != 0 || openImage(image, &table) != 0) return {};
+    const std::int64_t first = blockOffset(table, unsigned(block)) * std::int64_t(8);
+    const std::int64_t end = blockOffset(table, unsigned(block) + 1) * std::int64_t(8);
+    std::free(table);
+    for (std::int64_t bit = first; bit < end; ++bit) {
+        Bytes damaged = image;
+        damaged[std::size_t(bit / 8)] ^= std::uint8_t(0x80 >> (bit % 8));
+        const ReadBack back = readImage(damaged);
+        if (back.code == 0 && back.data != intact.data && wanted(intact.data, back.data)) return damaged;
+    }
+    return {};
+}
+
+// Blocks i and j exchanged together with their length fields, the header
+// checksum made right: each block decodes, in the other's place.
+inline Bytes swapBlocks(const Bytes& image, int i, int j)
+{
+    CompressedTable* table = nullptr;
+    if (openImage(image, &table) != 0) return {};
+    const int n = table->blockCount;
+    const int c = table->log2BlockSize;
+    std::vector<Bytes> blocks;
+    for (int b = 0; b < n; ++b)
+        blocks.emplace_back(image.begin() + blockOffset(table, unsigned(b)),
+                            image.begin() + blockOffset(table, unsigned(b) + 1));
+    std::free(table);
+    std::swap(blocks[std::size_t(i)], blocks[std::size_t(j)]);
+    const std::size_t header = readBigEndian32(image.data() + HEADER_SIZE_FIELD);
+    Bytes swapped(image.begin(), image.begin() + std::ptrdiff_t(header));
+    for (int b = 0; b < n; ++b) {
+        const std::uint32_t length = std::uint32_t(blocks[std::size_t(b)].size()) & ((1u << c) - 1);
+        for (int k = 0; k < c; ++k) {
+            const std::int64_t bit = sizeStreamOffset(n) * 8 + std::int64_t(b) * c + k;
+            const std::uint8_t mask = std::uint8_t(0x80 >> (bit % 8));
+            std::uint8_t& byte = swapped[std::size_t(bit / 8)];
+            byte = (length >> (c - 1 - k)) & 1 ? byte | mask : byte & ~mask;
+        }
+    }
+    fixChecksum(swapped);
+    for (const Bytes& b : blocks) swapped.insert(swapped.end(), b.begin(), b.end());
+    return swapped;
 }
 
 }  // namespace tbtest

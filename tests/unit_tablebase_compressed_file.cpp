@@ -51,13 +51,15 @@ TEST(TablebaseCompressedFile, ChecksumMatchesTheStandardCrcOfTheComplementedByte
     const char* check = "123456789";
     EXPECT_EQ(bitwiseCrc32(reinterpret_cast<const std::uint8_t*>(check), 9, 0xFFFFFFFFu, 0xFFFFFFFFu), 0xCBF43926u);
     std::mt19937 random(7);
-    for (int n : {1, 3, 64, 1000}) {
+    // Lengths around the eight bytes taken at once, and a start off their alignment.
+    for (int n : {1, 3, 7, 8, 9, 15, 64, 1000, 8191, 8192}) {
         std::vector<std::uint8_t> data(n), complemented(n);
         for (int i = 0; i < n; ++i) {
             data[i] = std::uint8_t(random());
             complemented[i] = std::uint8_t(~data[i]);
         }
         EXPECT_EQ(tableChecksum(data.data(), n), bitwiseCrc32(complemented.data(), n, 0, 0)) << n;
+        EXPECT_EQ(tableChecksum(data.data() + 1, n - 1), bitwiseCrc32(complemented.data() + 1, n - 1, 0, 0)) << n;
     }
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t b = std::uint8_t(i ^ 0xFF);

@@ -1,7 +1,8 @@
 // The tablebase reader on hand-made files: the material tree, the order in
 // which names and directories are tried, the cache's hits, evictions and
-// short blocks, reads past 2^31 bytes, the value code, colour swapping and
-// the positions that must get no score.
+// short blocks, compressed blocks that expand to the wrong bytes, reads past
+// 2^31 bytes, the value code, colour swapping, en passant and the positions
+// that must get no score.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -224,6 +225,49 @@ TEST_F(TablebaseReader, CompressedFilesAreReadThroughTheCache)
     EXPECT_FALSE(hasTableSide(4, 0));
 }
 
+// A block that decodes, but not to the bytes its record describes, fails
+// like a block that cannot be decoded: its side answers nothing more, the
+// other side goes on.
+TEST_F(TablebaseReader, CompressedBlocksThatDecodeToOtherBytesAreRefused)
+{
+    // Entries that differ, so that a wrong block shows; four blocks a side.
+    tbtest::Bytes white(static_cast<std::size_t>(KRK_WHITE)), black(static_cast<std::size_t>(KRK_BLACK));
+    for (std::size_t i = 0; i < white.size(); ++i) white[i] = std::uint8_t(i * 7 % 250 - 125);
+    for (std::size_t i = 0; i < black.size(); ++i) black[i] = std::uint8_t(i * 11 % 250 - 125);
+    const tbtest::Bytes intact = tbtest::compress(white);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", intact));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbb.emd", tbtest::compress(black)));
+    ASSERT_EQ(load(dir.path), 0);
+    std::vector<int> values[2];
+    for (int side = 0; side < 2; ++side)
+        for (std::int64_t i = 0; i < (side == 0 ? KRK_WHITE : KRK_BLACK); ++i)
+            values[side].push_back(readTableValue(4, side, UINT64(i)));
+
+    struct Case {
+        const char* what;
+        tbtest::Bytes image;
+    } cases[] = {
+        {"a flipped bit in block 1", tbtest::flipBitThatStillDecodes(intact, 1, [](auto&, auto&) { return true; })},
+        {"blocks 0 and 2 swapped", tbtest::swapBlocks(intact, 0, 2)},
+    };
+    const UINT64 lastBlock = 3 * 8192 + 100;  // intact in both
+    for (const Case& c : cases) {
+        const tbtest::ReadBack back = tbtest::readImage(c.image);
+        ASSERT_EQ(back.code, 0) << c.what;
+        ASSERT_EQ(back.data.size(), white.size()) << c.what;
+        std::size_t changed = 0;
+        while (changed < white.size() && back.data[changed] == white[changed]) ++changed;
+        ASSERT_LT(changed, lastBlock) << c.what;
+        ASSERT_TRUE(tbtest::writeImageFile(dir / "krk.nbw.emd", c.image));
+        ASSERT_EQ(load(dir.path), 0);
+        EXPECT_EQ(readTableValue(4, 0, lastBlock), values[0][lastBlock]) << c.what;
+        EXPECT_EQ(readTableValue(4, 0, changed), TB_VALUE_UNKNOWN) << c.what;
+        EXPECT_FALSE(hasTableSide(4, 0)) << c.what;
+        EXPECT_EQ(readTableValue(4, 1, changed), values[1][changed]) << c.what;
+        EXPECT_TRUE(hasTableSide(4, 1)) << c.what;
+    }
+}
+
 TEST_F(TablebaseReader, SplitSizesAcceptEitherExtentLength)
 {
     const int id = findTablebaseId("krbkbn");
@@ -318,6 +362,21 @@ TEST_F(TablebaseReader, AShortBlockAnswersOnlyWhatTheFileHolds)
     EXPECT_EQ(readCachedByte(id, 0, 0, 500), TB_VALUE_UNKNOWN);
     EXPECT_EQ(readTableValue(id, 0, 500), TB_VALUE_UNKNOWN);
     EXPECT_TRUE(hasTableSide(id, 0));  // a short file is not a read error
+    ASSERT_EQ(setTablebaseCache(4), 0);
+}
+
+// A slot taken for another side's block leaves the chain of the block it
+// held, which must then be read from its file again.
+TEST_F(TablebaseReader, ASlotTakenForAnotherSideAnswersOnlyForItsNewBlock)
+{
+    ASSERT_TRUE(writeUniformFile(dir / "kqk.nbw", KQK_WHITE, 0x11));
+    ASSERT_TRUE(writeUniformFile(dir / "krk.nbw", KRK_WHITE, 0x22));
+    ASSERT_EQ(load(dir.path), 0);
+    alignas(CacheSlot) static unsigned char oneSlot[sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE];
+    ASSERT_TRUE(assignCacheBuffer(oneSlot, sizeof oneSlot));
+    EXPECT_EQ(readCachedByte(5, 0, 0, 0), 0x11);
+    EXPECT_EQ(readCachedByte(4, 0, 0, 0), 0x22);  // takes kqk's slot
+    EXPECT_EQ(readCachedByte(5, 0, 0, 0), 0x11);
     ASSERT_EQ(setTablebaseCache(4), 0);
 }
 
@@ -520,6 +579,43 @@ TEST_F(TablebaseReader, UnsafePositionsGetNoScore)
                 EXPECT_EQ(probeTablebase(&pos), TB_NO_SCORE) << k1 << " " << k2 << " " << r;
             }
     EXPECT_TRUE(found);
+}
+
+// An en-passant square that no pawn of the side to move attacks is not
+// passed to the index: the position reads the entry it has without the
+// square. The entries differ, so that a read of any other entry shows.
+TEST_F(TablebaseReader, AnUnattackedEnPassantSquareReadsTheEntryWithoutIt)
+{
+    tbtest::Bytes entries(static_cast<std::size_t>(KPKP_SIDE));
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = std::uint8_t(i % 251 - 125);
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "kpkp.nbw", entries));
+    ASSERT_TRUE(tbtest::writeImageFile(dir / "kpkp.nbb", entries));
+    ASSERT_EQ(load(dir.path), 0);
+    struct Case {
+        const char* what;
+        Position pos;
+        bool taken;  // a pawn of the side to move attacks the square
+    } cases[] = {
+        {"far away", makePosition({{WHITE_KING, E1}, {WHITE_PAWN, A5}, {BLACK_PAWN, D5}, {BLACK_KING, H8}}, WHITE, D6),
+         false},
+        {"beside, a rank short",
+         makePosition({{WHITE_KING, E1}, {WHITE_PAWN, E4}, {BLACK_PAWN, D5}, {BLACK_KING, H8}}, WHITE, D6), false},
+        {"Black to move",
+         makePosition({{WHITE_KING, H1}, {WHITE_PAWN, E4}, {BLACK_PAWN, G5}, {BLACK_KING, A8}}, BLACK, E3), false},
+        {"taken", makePosition({{WHITE_KING, E1}, {WHITE_PAWN, E5}, {BLACK_PAWN, D5}, {BLACK_KING, A8}}, WHITE, D6),
+         true},
+    };
+    for (const Case& c : cases) {
+        Position without = c.pos;
+        without.enPassantSquare = NO_SQUARE;
+        const int score = probeTablebase(&without);
+        ASSERT_NE(score, TB_NO_SCORE) << c.what;
+        if (c.taken) {
+            EXPECT_NE(probeTablebase(&c.pos), score) << c.what;  // another entry, behind all others
+        } else {
+            EXPECT_EQ(probeTablebase(&c.pos), score) << c.what;
+        }
+    }
 }
 
 TEST_F(TablebaseReader, CacheSizesThatCannotBeHad)
