@@ -83,6 +83,74 @@ std::string findPgnExtract()
     return "";
 }
 
+// The comments of a line, trimmed (pgn-extract pads them with blanks).
+std::vector<std::string> commentsOf(const MoveNode* node)
+{
+    std::vector<std::string> comments;
+    for (; node != nullptr; node = node->next) {
+        if (node->comment == nullptr) continue;
+        std::string comment = node->comment;
+        comment.erase(0, comment.find_first_not_of(' '));
+        comment.erase(comment.find_last_not_of(' ') + 1);
+        comments.push_back(comment);
+    }
+    return comments;
+}
+
+// Comments with braces, as ';' comments hold them, are written so that our
+// index and reader and pgn-extract all read the same comments, and the
+// games behind them.
+TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
+{
+    struct Case {
+        const char* movetext;
+        const char* written;
+        std::vector<std::string> comments;
+    };
+    const Case cases[] = {
+        {"1. e4 ;a } b\n1... e5 ;}{\n2. Nf3 ;{a} and }} {{\n2... Nc6 {plain} *",
+         "1. e4 {a ) b} e5 {)(} 2. Nf3 {(a) and )) ((} Nc6 {plain} *",
+         {"a ) b", ")(", "(a) and )) ((", "plain"}},
+        // The game index would read a comment that ends in "{" as open.
+        {"1. e4 ;ends in {\n*", "1. e4 {ends in (} *", {"ends in ("}},
+        {"1. d4 {after} d5 *", "1. d4 {after} d5 *", {"after"}},
+    };
+    std::vector<GamePtr> games;
+    for (const Case& c : cases) {
+        games.push_back(pgn_test::gameFromText(std::string("[Event \"e\"]\n[Result \"*\"]\n\n") + c.movetext));
+        // The text is checked first: a stray '}' would stop our reader below.
+        ASSERT_EQ(ownedText(writeMovetext(games.back()->firstMove, "*")), c.written);
+    }
+
+    const std::string ours = directory + "/ours.pgn";
+    writeGames(ours, games);
+    const auto expectGames = [&](const std::string& path) {
+        PgnFile file;
+        ASSERT_EQ(openPgnFile(&file, path.c_str()), 0);
+        EXPECT_EQ(file.gameCount, PgnOffset(games.size())) << path;
+        for (PgnOffset n = 1; n <= file.gameCount && n <= PgnOffset(games.size()); ++n) {
+            GamePtr read(readPgnGame(&file, n));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(commentsOf(read->firstMove), cases[n - 1].comments) << path << " " << n;
+            EXPECT_EQ(pgn_test::lineText(read->firstMove), pgn_test::lineText(games[n - 1]->firstMove)) << path;
+        }
+        closePgnFile(&file);
+    };
+    expectGames(ours);
+
+    const std::string pgnExtract = findPgnExtract();
+    if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
+    const std::string theirs = directory + "/theirs.pgn";
+    ProcessOptions options;
+    options.arguments = {"-s", "-o" + theirs, ours};
+    const ProcessResult result = runProcess(pgnExtract, options);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    expectGames(theirs);
+}
+
 TEST_F(PgnOutside, SelfPlayFileIsIndexedAndReadBack)
 {
     const int count = perft::fastBuild ? 3000 : 150;
