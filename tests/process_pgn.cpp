@@ -1,7 +1,8 @@
 // The PGN layer against the outside world and at scale: games of the engine
 // against itself written by our writer are indexed and read back move for
 // move, pgn-extract reads them without a complaint, and what pgn-extract
-// writes from them reads back move for move.
+// writes from them reads back move for move; files as other tools leave them
+// index as pgn-extract reads them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,6 +150,59 @@ TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "");
     expectGames(theirs);
+}
+
+// Files as other tools leave them, indexed as pgn-extract reads them: games
+// joined with cat (LF, CR LF, a byte order mark at each file's start) and
+// escape lines that hold a '{'.
+TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
+{
+    const std::string pgnExtract = findPgnExtract();
+    if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
+    const std::string games[] = {
+        "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
+        "[Event \"B\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5\n% a note {\n2. c4 1/2-1/2\n",
+        "[Event \"C\"]\n[Result \"*\"]\n\n1. c4 (1. Nf3 0-1) e5 *\n",
+    };
+    std::string cat;
+    std::string crLfWithMarks;
+    std::string escaped = "% {\n";
+    for (const std::string& game : games) {
+        cat += game;
+        escaped += game + "\n%{\n";
+        crLfWithMarks += "\xEF\xBB\xBF";
+        for (const char c : game) crLfWithMarks += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::string ours = directory + "/ours.pgn";
+    const std::string theirs = directory + "/theirs.pgn";
+    for (const std::string& content : {cat, crLfWithMarks, escaped}) {
+        FILE* out = fopen(ours.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(content.data(), 1, content.size(), out);
+        fclose(out);
+        ProcessOptions options;
+        options.arguments = {"-s", "-o" + theirs, ours};
+        const ProcessResult result = runProcess(pgnExtract, options);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "") << content;
+
+        PgnFile ourFile;
+        PgnFile theirFile;
+        ASSERT_EQ(openPgnFile(&ourFile, ours.c_str()), 0);
+        ASSERT_EQ(openPgnFile(&theirFile, theirs.c_str()), 0);
+        EXPECT_EQ(theirFile.gameCount, 3);
+        EXPECT_EQ(ourFile.gameCount, theirFile.gameCount) << content;
+        // Two games read as one would stop the reader on the second's tags.
+        for (PgnOffset n = 1; ourFile.gameCount == theirFile.gameCount && n <= ourFile.gameCount; ++n) {
+            GamePtr ourGame(readPgnGame(&ourFile, n));
+            GamePtr theirGame(readPgnGame(&theirFile, n));
+            EXPECT_STREQ(ourGame->Event, theirGame->Event);
+            EXPECT_EQ(treeText(ourGame->firstMove), treeText(theirGame->firstMove)) << content;
+        }
+        closePgnFile(&ourFile);
+        closePgnFile(&theirFile);
+    }
 }
 
 TEST_F(PgnOutside, SelfPlayFileIsIndexedAndReadBack)
