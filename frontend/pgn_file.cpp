@@ -67,9 +67,18 @@ constexpr int DEPTH_MAX = 127;
 
 ScanState unpackState(int state)
 {
-    return ScanState{state & LEVEL_MAX,       (state >> RESULT_MATCH_SHIFT) & 15, (state >> MARK_MATCH_SHIFT) & 3,
-                     (state & INDENTED) != 0, (state & ESCAPE_LINE) != 0,         (state & REST_OF_LINE) != 0,
-                     (state & TAG_LINE) != 0, (state & RESULT_SEEN) != 0,         (state >> DEPTH_SHIFT) & DEPTH_MAX};
+    ScanState s;
+    s.level = state & LEVEL_MAX;
+    s.resultMatch = (state >> RESULT_MATCH_SHIFT) & 15;
+    // Two bytes at most, whatever the caller passes: the third ends the mark.
+    s.markMatch = std::min((state >> MARK_MATCH_SHIFT) & 3, 2);
+    s.indented = (state & INDENTED) != 0;
+    s.escapeLine = (state & ESCAPE_LINE) != 0;
+    s.restOfLine = (state & REST_OF_LINE) != 0;
+    s.tagLine = (state & TAG_LINE) != 0;
+    s.resultSeen = (state & RESULT_SEEN) != 0;
+    s.variationDepth = (state >> DEPTH_SHIFT) & DEPTH_MAX;
+    return s;
 }
 
 int packState(const ScanState& s)
