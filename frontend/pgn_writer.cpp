@@ -43,6 +43,25 @@ char* writeTags(const GameRecord* game)
 
 namespace {
 
+// A comment is written in braces, as pgn-extract reads no ';' comments. The
+// braces a ';' comment may hold become parentheses: a '}' would end the
+// comment, and a '{' counts as one level deeper in the game index, so that a
+// comment ending in "{" would hide the games behind it.
+void appendComment(GrowString* text, const char* comment)
+{
+    appendToGrowString(text, " {");
+    const std::size_t start = static_cast<std::size_t>(text->end - text->start);
+    appendToGrowString(text, comment);
+    for (char* c = text->start + start; c < text->end; ++c) {
+        if (*c == '{') {
+            *c = '(';
+        } else if (*c == '}') {
+            *c = ')';
+        }
+    }
+    appendToGrowString(text, "}");
+}
+
 // One line with its alternatives, written nested: the alternatives of a move
 // follow it in brackets, each one inside the text of the one before it, so
 // that the reader chains them back in the same order.
@@ -67,7 +86,7 @@ void appendLine(GrowString* text, const MoveNode* first, SearchThread* scratch)
             appendFormatToGrowString(text, " %s", node->nag);
         }
         if (node->comment != nullptr) {
-            appendFormatToGrowString(text, " {%s}", node->comment);
+            appendComment(text, node->comment);
         }
         if (node->variation != nullptr) {
             appendToGrowString(text, " (");

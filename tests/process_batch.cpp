@@ -254,6 +254,49 @@ TEST_F(BatchTest, AMateProblemMissingOneOfItsMatesIsNotSolved)
     expectSummary(r.out, "\nTestsuite 'suite.pgn': 0/1 solved, ", "Not solved: 1 \nMain thread terminated.\n");
 }
 
+// Other tools' files: files joined with cat (the next game follows the
+// result's line at once, with LF or CR LF line ends, each file perhaps with
+// a byte order mark), and escape lines that hold a '{'.
+std::string withoutEmptyLine(const std::string& game) { return game.substr(0, game.size() - 1); }
+
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::vector<std::string> joinedFiles(const std::vector<std::string>& games)
+{
+    std::string cat;
+    std::string bom;
+    std::string escaped = "% { an escape line before the first game\n";
+    for (const std::string& game : games) {
+        cat += withoutEmptyLine(game);
+        bom += "\xEF\xBB\xBF" + withoutEmptyLine(game);
+        escaped += game + "%{\n";
+    }
+    return {cat, withCrLf(cat), withCrLf(bom), escaped};
+}
+
+TEST_F(BatchTest, SuiteFilesFromOtherToolsAreReadGameByGame)
+{
+    const std::vector<std::string> games = {testGame("Mate [#2]", mateInTwo, "1. Kf7 Kh7\n%{\n2. Rh1#", "1-0"),
+                                            testGame("Two mates", twoRookMates, "1. Ra8# (1. Rb8# 1-0)", "1-0"),
+                                            testGame("Queen", hangingQueen, "1. Rxd5 ; {\n", "1-0")};
+    for (const std::string& file : joinedFiles(games)) {
+        writeFile("suite.pgn", file);
+        const ProcessResult r = run({"-t", "suite.pgn"});
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << file << r.out;
+        EXPECT_TRUE(startsWith(r.out, "\nProcessing file 'suite.pgn' [3 game(s)]\n\n1 (3): Mate [#2]-Black\n"))
+            << file << r.out;
+        EXPECT_NE(r.out.find("\n2 (3): Two mates-Black\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n3 (3): Queen-Black\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 3/3 solved, "), std::string::npos) << file << r.out;
+    }
+}
+
 // "-d" sets every test up and evaluates it without a search.
 TEST_F(BatchTest, EvaluationOnlyRunsThroughTheSuite)
 {
@@ -401,6 +444,23 @@ TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
     expectedE4E5Book(2, &index, &moves);
     EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
     EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+}
+
+TEST_F(BookTest, DatabasesFromOtherToolsAreReadGameByGame)
+{
+    const std::string game = testGame("W", "", "1. e4\n% {\ne5", "1-0");
+    for (const std::string& file : joinedFiles({game, game})) {
+        writeFile("games.pgn", file);
+        const ProcessResult r = build("games.pgn");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << file << r.out;
+        EXPECT_NE(r.out.find("\nProcessing book file 'games.pgn' [2 game(s)]\n"), std::string::npos) << file << r.out;
+        std::string index;
+        std::string moves;
+        expectedE4E5Book(2, &index, &moves);
+        EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs\n" << file;
+        EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs\n" << file;
+    }
 }
 
 // A game from the initial position counts whatever its tags say: "SetUp"

@@ -1,7 +1,8 @@
 // The PGN layer against the outside world and at scale: games of the engine
 // against itself written by our writer are indexed and read back move for
 // move, pgn-extract reads them without a complaint, and what pgn-extract
-// writes from them reads back move for move.
+// writes from them reads back move for move; files as other tools leave them
+// index as pgn-extract reads them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,6 +82,127 @@ std::string findPgnExtract()
         if (access(path, X_OK) == 0) return path;
     }
     return "";
+}
+
+// The comments of a line, trimmed (pgn-extract pads them with blanks).
+std::vector<std::string> commentsOf(const MoveNode* node)
+{
+    std::vector<std::string> comments;
+    for (; node != nullptr; node = node->next) {
+        if (node->comment == nullptr) continue;
+        std::string comment = node->comment;
+        comment.erase(0, comment.find_first_not_of(' '));
+        comment.erase(comment.find_last_not_of(' ') + 1);
+        comments.push_back(comment);
+    }
+    return comments;
+}
+
+// Comments with braces, as ';' comments hold them, are written so that our
+// index and reader and pgn-extract all read the same comments, and the
+// games behind them.
+TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
+{
+    struct Case {
+        const char* movetext;
+        const char* written;
+        std::vector<std::string> comments;
+    };
+    const Case cases[] = {
+        {"1. e4 ;a } b\n1... e5 ;}{\n2. Nf3 ;{a} and }} {{\n2... Nc6 {plain} *",
+         "1. e4 {a ) b} e5 {)(} 2. Nf3 {(a) and )) ((} Nc6 {plain} *",
+         {"a ) b", ")(", "(a) and )) ((", "plain"}},
+        // The game index would read a comment that ends in "{" as open.
+        {"1. e4 ;ends in {\n*", "1. e4 {ends in (} *", {"ends in ("}},
+        {"1. d4 {after} d5 *", "1. d4 {after} d5 *", {"after"}},
+    };
+    std::vector<GamePtr> games;
+    for (const Case& c : cases) {
+        games.push_back(pgn_test::gameFromText(std::string("[Event \"e\"]\n[Result \"*\"]\n\n") + c.movetext));
+        // The text is checked first: a stray '}' would stop our reader below.
+        ASSERT_EQ(ownedText(writeMovetext(games.back()->firstMove, "*")), c.written);
+    }
+
+    const std::string ours = directory + "/ours.pgn";
+    writeGames(ours, games);
+    const auto expectGames = [&](const std::string& path) {
+        PgnFile file;
+        ASSERT_EQ(openPgnFile(&file, path.c_str()), 0);
+        EXPECT_EQ(file.gameCount, PgnOffset(games.size())) << path;
+        for (PgnOffset n = 1; n <= file.gameCount && n <= PgnOffset(games.size()); ++n) {
+            GamePtr read(readPgnGame(&file, n));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(commentsOf(read->firstMove), cases[n - 1].comments) << path << " " << n;
+            EXPECT_EQ(pgn_test::lineText(read->firstMove), pgn_test::lineText(games[n - 1]->firstMove)) << path;
+        }
+        closePgnFile(&file);
+    };
+    expectGames(ours);
+
+    const std::string pgnExtract = findPgnExtract();
+    if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
+    const std::string theirs = directory + "/theirs.pgn";
+    ProcessOptions options;
+    options.arguments = {"-s", "-o" + theirs, ours};
+    const ProcessResult result = runProcess(pgnExtract, options);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    expectGames(theirs);
+}
+
+// Files as other tools leave them, indexed as pgn-extract reads them: games
+// joined with cat (LF, CR LF, a byte order mark at each file's start) and
+// escape lines that hold a '{'.
+TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
+{
+    const std::string pgnExtract = findPgnExtract();
+    if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
+    const std::string games[] = {
+        "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
+        "[Event \"B\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5\n% a note {\n2. c4 1/2-1/2\n",
+        "[Event \"C\"]\n[Result \"*\"]\n\n1. c4 (1. Nf3 0-1) e5 *\n",
+    };
+    std::string cat;
+    std::string crLfWithMarks;
+    std::string escaped = "% {\n";
+    for (const std::string& game : games) {
+        cat += game;
+        escaped += game + "\n%{\n";
+        crLfWithMarks += "\xEF\xBB\xBF";
+        for (const char c : game) crLfWithMarks += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::string ours = directory + "/ours.pgn";
+    const std::string theirs = directory + "/theirs.pgn";
+    for (const std::string& content : {cat, crLfWithMarks, escaped}) {
+        FILE* out = fopen(ours.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(content.data(), 1, content.size(), out);
+        fclose(out);
+        ProcessOptions options;
+        options.arguments = {"-s", "-o" + theirs, ours};
+        const ProcessResult result = runProcess(pgnExtract, options);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "") << content;
+
+        PgnFile ourFile;
+        PgnFile theirFile;
+        ASSERT_EQ(openPgnFile(&ourFile, ours.c_str()), 0);
+        ASSERT_EQ(openPgnFile(&theirFile, theirs.c_str()), 0);
+        EXPECT_EQ(theirFile.gameCount, 3);
+        EXPECT_EQ(ourFile.gameCount, theirFile.gameCount) << content;
+        // Two games read as one would stop the reader on the second's tags.
+        for (PgnOffset n = 1; ourFile.gameCount == theirFile.gameCount && n <= ourFile.gameCount; ++n) {
+            GamePtr ourGame(readPgnGame(&ourFile, n));
+            GamePtr theirGame(readPgnGame(&theirFile, n));
+            EXPECT_STREQ(ourGame->Event, theirGame->Event);
+            EXPECT_EQ(treeText(ourGame->firstMove), treeText(theirGame->firstMove)) << content;
+        }
+        closePgnFile(&ourFile);
+        closePgnFile(&theirFile);
+    }
 }
 
 TEST_F(PgnOutside, SelfPlayFileIsIndexedAndReadBack)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -93,6 +94,91 @@ TEST_F(PgnFileTest, ScannerStates)
     EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a {}"), PGN_SCAN_COMMENT);
     EXPECT_EQ(scan(PGN_SCAN_COMMENT, "\n\n[x"), PGN_SCAN_COMMENT);
     EXPECT_EQ(file.gameCount, 0);
+}
+
+// Fixtures for the rules beyond the empty line: games named by their Event
+// tag, and the games that the index must find.
+struct JoinCase {
+    std::string content;
+    std::vector<std::string> games;
+};
+
+std::string namedGame(const std::string& name, const std::string& moves, const std::string& lineEnd = "\n")
+{
+    return "[Event \"" + name + "\"]" + lineEnd + "[Result \"*\"]" + lineEnd + lineEnd + moves + lineEnd;
+}
+
+const std::vector<JoinCase>& joinCases()
+{
+    static const std::vector<JoinCase> cases = {
+        // Files joined with cat: the next game follows the result's line at once.
+        {namedGame("A", "1. e4 e5 1-0") + namedGame("B", "1. d4 0-1") + namedGame("C", "1. c4 1/2-1/2") +
+             namedGame("D", "1. f4 *"),
+         {"A", "B", "C", "D"}},
+        {namedGame("A", "1. e4 e5 1-0", "\r\n") + namedGame("B", "1. d4 *", "\r\n"), {"A", "B"}},
+        // A byte order mark at the start of each joined file; blanks before the '['.
+        {"\xEF\xBB\xBF" + namedGame("A", "1. e4 1-0") + "\xEF\xBB\xBF" + namedGame("B", "1. d4 *") + "  " +
+             namedGame("C", "1. c4 *"),
+         {"A", "B", "C"}},
+        // A comment, an escape line or a ';' comment after the result.
+        {namedGame("A", "1. e4 1-0 {end}\n% note\n1-0 ; done") + namedGame("B", "*"), {"A", "B"}},
+        {namedGame("A", "1. e4 e5\n1-0") + "\n% { an escape line after the empty line\n" + namedGame("B", "*"),
+         {"A", "B"}},
+        // A result inside a variation, a comment, a ';' comment, an escape line
+        // or a tag value ends no game; nor does a movetext without a result.
+        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + namedGame("B", "1. d4"), {"A"}},
+        {"[Event \"A\"]\n[Round \"won 1-0 \"]\n[Annotator \"1/2-1/2\" ]\n[Site \"*\"]\n\n1. e4 *\n\n", {"A"}},
+        // Escape lines and ';' comments hide no game behind a '{' they hold.
+        {namedGame("A", "1. e4\n%{ not a comment\ne5 ; {nor this\n2. Nf3 *") + "\n" + namedGame("B", "1. d4 *") +
+             "\n% {\n" + namedGame("C", "1. c4 *"),
+         {"A", "B", "C"}},
+        {"%{\r\n" + namedGame("A", "*", "\r\n") + "\r\n%\r\n" + namedGame("B", "*", "\r\n"), {"A", "B"}},
+        // An escape line between tags splits no game; a '%' after a blank is
+        // no escape, so its '{' opens a comment, as the reader reads it.
+        {"[Event \"A\"]\n%x\n[Site \"s\"]\n\n1. e4 *\n\n" + namedGame("B", "1. e4 %{\n") + "\n" + namedGame("C", "*"),
+         {"A", "B"}},
+    };
+    return cases;
+}
+
+TEST_F(PgnFileTest, GamesAfterAResultLineEscapeLinesAndSemicolonComments)
+{
+    for (const JoinCase& c : joinCases()) {
+        Offsets expected;
+        for (const std::string& name : c.games) {
+            expected.push_back(PgnOffset(c.content.find("[Event \"" + name + "\"]")));
+        }
+        EXPECT_EQ(offsetsOf(c.content), expected) << c.content;
+    }
+}
+
+// The state between chunks carries every rule: one byte at a time gives the
+// index of one scan.
+TEST_F(PgnFileTest, EveryChunkBorderKeepsTheState)
+{
+    std::string all;
+    std::size_t games = 0;
+    for (const JoinCase& c : joinCases()) {
+        all += c.content + "\n";
+        games += c.games.size();
+    }
+    const auto indexOf = [&all](std::size_t chunk) {
+        PgnFile file{};
+        file.gameOffsets = static_cast<PgnOffset*>(malloc(PGN_INDEX_STEP * sizeof(PgnOffset)));
+        file.capacity = PGN_INDEX_STEP;
+        int state = PGN_SCAN_BLANK_LINE;
+        for (std::size_t at = 0; at < all.size(); at += chunk) {
+            state = scanPgnChunk(&file, state, all.data() + at, std::min(chunk, all.size() - at), PgnOffset(at));
+        }
+        const Offsets offsets(file.gameOffsets, file.gameOffsets + file.gameCount);
+        free(file.gameOffsets);
+        return offsets;
+    };
+    const Offsets whole = indexOf(all.size());
+    EXPECT_EQ(whole.size(), games);
+    EXPECT_EQ(indexOf(1), whole);
+    EXPECT_EQ(indexOf(2), whole);
+    EXPECT_EQ(indexOf(7), whole);
 }
 
 // The index of a file read in 8192-byte chunks equals one scan of all its

@@ -54,6 +54,8 @@ TEST_F(PgnWriter, Movetext)
     EXPECT_EQ(movetextOf("1. e4 (1. d4 d5) (1. c4 c5) e5"), "1. e4 (1. d4 (1. c4 c5) 1... d5) 1... e5");
     GamePtr black = gameFromText("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 7 30\"]\n\n30... Kd7 31. e4 Ke6 *");
     EXPECT_EQ(ownedText(writeMovetext(black->firstMove, "*")), "30... Kd7 31. e4 Ke6 *");
+    // The braces that a ';' comment may hold are written as parentheses.
+    EXPECT_EQ(movetextOf("1. e4 ;a } b {c\n1... e5 ;{}\n"), "1. e4 {a ) b (c} e5 {()}");
     EXPECT_EQ(ownedText(writeMovetext(nullptr, "")), "");
     EXPECT_EQ(ownedText(writeMovetext(nullptr, "*")), "*");
 }
