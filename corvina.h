@@ -200,7 +200,6 @@ extern SliderLookup bishopLookup[64];
 extern std::uint8_t castlingMask[64];
 extern int castlingRookFrom[64];
 extern int pieceValue[16];
-extern int materialCountShift[16];
 extern int materialCountIncrement[16];
 extern int phaseWeightOf[16];
 constexpr int PHASE_TABLE_SIZE = 89;
@@ -310,7 +309,8 @@ struct TranspositionTable {
 };
 
 // The small table (2^14 entries) a thread's record points at until a search
-// hands it the main one: set from FEN or reset. Defined in search/hash.cpp.
+// hands it the main one: set from FEN or reset. Held by board/fen.cpp, its
+// first user; the search's table module allocates it at start-up.
 extern TranspositionTable auxTranspositionTable;
 
 struct SearchThread;
@@ -446,13 +446,9 @@ struct SearchRequest {
 // Evaluation (owned by the evaluation developer)
 // ===========================================================================
 
-// Defined and filled by initializeEvaluation (search/evaluation_tables.cpp);
-// the board keeps pstScore incrementally from it.
+// The board keeps pstScore incrementally from it (board/position.cpp holds
+// it); initializeEvaluation fills it from the piece-value options.
 extern PackedScore pieceSquareTable[16][64];
-// [colour][square]: squares strictly ahead of the square on its file, and on
-// the neighbouring files (ahead = toward the colour's promotion rank).
-extern Bitboard fileAheadMask[2][64];
-extern Bitboard adjacentFilesAheadMask[2][64];
 
 // Scratch record of one evaluation; the caller provides it. Afterwards only
 // kingDangerPenalty is read (by the quiescence search).

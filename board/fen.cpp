@@ -5,10 +5,12 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 
-int charToPiece[256];
-std::uint8_t pieceToFenChar[16];
+TranspositionTable auxTranspositionTable;
 
 namespace {
+
+int charToPiece[256];
+std::uint8_t pieceToFenChar[16];
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 

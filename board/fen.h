@@ -8,9 +8,6 @@ constexpr int FEN_BUFFER_SIZE = 106;  // longest text 105 characters + NUL
 constexpr int FEN_MAX_HALF_MOVE_CLOCK = 1000000;
 constexpr int FEN_MAX_MOVE_NUMBER = 1000000;
 
-extern int charToPiece[256];
-extern std::uint8_t pieceToFenChar[16];
-
 void initializeFen();
 
 // 0 when the text was read and describes a position the engine can hold,

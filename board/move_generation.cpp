@@ -3,11 +3,16 @@
 #include "board/move_picker.h"
 #include "board/see.h"
 
-int captureOrder[16];
-int promotionScoreBase[16];
 int historyPieceBase[16];
 
 namespace {
+
+// Capture ordering by piece code: empty 0, pawn 1, knight 2, bishop 3, rook 4,
+// queen 5, king 6.
+int captureOrder[16];
+// Base scores of promotions by promotion code: queen 4000, the others far below
+// every quiet move.
+int promotionScoreBase[16];
 
 // Blocks of 4096 counters ordered king, queen, rook, bishop, knight, pawn, the
 // white pieces first, each black piece 24576 above its white twin.

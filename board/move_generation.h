@@ -8,13 +8,6 @@
 #include "board/bitboard.h"
 #include "corvina.h"
 
-// Capture ordering by piece code: empty 0, pawn 1, knight 2, bishop 3, rook 4,
-// queen 5, king 6.
-extern int captureOrder[16];
-// Base scores of promotions by promotion code: queen 4000, the others far below
-// every quiet move.
-extern int promotionScoreBase[16];
-
 // First HistoryTable counter of each piece code's block.
 extern int historyPieceBase[16];
 

@@ -7,11 +7,19 @@
 std::uint8_t castlingMask[64];
 int castlingRookFrom[64];
 int pieceValue[16];
-int materialCountShift[16];
 int materialCountIncrement[16];
 int phaseWeightOf[16];
 int phaseTable[PHASE_TABLE_SIZE];
 int materialIndexTable[65536];
+// Filled by the evaluation's start-up from the piece-value options.
+PackedScore pieceSquareTable[16][64];
+
+namespace {
+
+// The bit of a piece code's count in the material signature; 32 for none.
+int materialCountShift[16];
+
+}  // namespace
 
 int initializePosition()
 {

@@ -16,20 +16,21 @@
 #include "search/coordination.h"
 #include "search/time_allocation.h"
 
-GameRecord currentGame;
 SearchThread baseSearch;
-SearchRequest uciRequest;
-ClockRecord clocks[2];
-int timeMode;
-int searchSide;
 UciLoopFlags uciFlags;
-int previousMoveCount = 1000;
 Move ponderMove;
 
 int uciDepthLimit;
 UINT64 uciNodeLimit;
 
 namespace {
+
+GameRecord currentGame;
+SearchRequest uciRequest;
+ClockRecord clocks[2];
+int timeMode;
+int searchSide;
+int previousMoveCount = 1000;
 
 // Clock values are kept far below the int range, so that the time formulas
 // (sums, five times the time left) cannot overflow: about 4.6 days.
@@ -369,6 +370,10 @@ bool isCoordinateMove(const char* word)
     }
     return true;
 }
+
+int lastGoSide() { return searchSide; }
+
+ClockRecord lastGoClock(int side) { return clocks[side]; }
 
 void initializeUci()
 {

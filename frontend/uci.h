@@ -18,15 +18,9 @@ struct UciLoopFlags {
     std::uint8_t gameInvalid;     // a refused "position": "go" answers "bestmove 0000" at once
 };
 
-// The state of the protocol front end.
-extern GameRecord currentGame;
+// The state of the protocol front end that the search-event handler shares.
 extern SearchThread baseSearch;
-extern SearchRequest uciRequest;
-extern ClockRecord clocks[2];
-extern int timeMode;
-extern int searchSide;
 extern UciLoopFlags uciFlags;
-extern int previousMoveCount;
 extern Move ponderMove;
 
 // "go depth N" / "go nodes N" (0 = no limit); the search-event handler stops
@@ -36,6 +30,10 @@ extern UINT64 uciNodeLimit;
 
 constexpr std::size_t UCI_LINE_SIZE = 8192;  // 8191 characters and the terminator
 constexpr std::size_t UCI_WORD_SIZE = 256;   // 255 characters and the terminator
+
+// The side to move at the last "go", and the clock that "go" gave a side.
+int lastGoSide();
+ClockRecord lastGoClock(int side);
 
 // Module start-up; called once by initializeProgram.
 void initializeUci();

@@ -13,7 +13,6 @@
 
 SearchThread searchThreads[MAX_THREADS];
 int numberOfThreads = DEFAULT_THREAD_COUNT;
-SearchRequest* currentSearchRequest = nullptr;
 HistoryTable historyScoreTables[MAX_THREADS];
 HistoryTable historyTriedTables[MAX_THREADS];
 HistoryTable historySuccessTables[MAX_THREADS];
@@ -21,6 +20,9 @@ std::atomic<int> pollCounter{0};
 std::atomic<std::uint8_t> newGameFlag{0};
 
 static constexpr UINT64 NEVER_CHECK = ~UINT64(0);
+
+// The request of the running (or last) search.
+static SearchRequest* currentSearchRequest = nullptr;
 
 static pthread_t searchThreadHandles[MAX_THREADS];
 // A handle is started and not yet joined; only the controlling thread (the

@@ -21,7 +21,6 @@ extern SearchThread searchThreads[MAX_THREADS];
 // announces the built-in count as its default.
 constexpr int DEFAULT_THREAD_COUNT = 1;
 extern int numberOfThreads;
-extern SearchRequest* currentSearchRequest;
 extern HistoryTable historyScoreTables[MAX_THREADS];
 extern HistoryTable historyTriedTables[MAX_THREADS];
 extern HistoryTable historySuccessTables[MAX_THREADS];

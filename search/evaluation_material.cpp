@@ -7,9 +7,9 @@
 #include "search/evaluation_colour.h"
 #include "search/evaluation_tables.h"
 
-MaterialEntry materialTable[MATERIAL_TABLE_SIZE];
-
 namespace {
+
+MaterialEntry materialTable[MATERIAL_TABLE_SIZE];
 
 // Material imbalance, white's view. Knights gain and rooks lose with every pawn
 // above this count (and the reverse below it):
@@ -352,6 +352,8 @@ void buildMaterialTable()
     }
 }
 
+const MaterialEntry& materialEntry(const Position* pos) { return materialTable[materialSignature(pos)]; }
+
 int specialEndgameScale(const Position* pos, SpecialEndgame specialId, Color strong)
 {
     switch (specialId) {
@@ -372,7 +374,7 @@ int scaleFactor(const Position* pos, Color ahead)
     const std::uint32_t counts = pos->materialCounts;
     if (pos->pieceCount[ahead] - pos->pawnCount[ahead] > 4 || (counts & 0xF) >= 2 || ((counts >> 16) & 0xF) >= 2)
         return FULL_SCALE;
-    const MaterialEntry& entry = materialTable[materialSignature(pos)];
+    const MaterialEntry& entry = materialEntry(pos);
     int scale = entry.scale[ahead];
     if (entry.specialId[ahead] != NO_SPECIAL_ENDGAME)
         scale = std::min(scale, specialEndgameScale(pos, entry.specialId[ahead], ahead));

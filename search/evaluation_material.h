@@ -38,11 +38,11 @@ struct MaterialEntry {
     SpecialEndgame specialId[2];  // [side]
 };
 
-extern MaterialEntry materialTable[MATERIAL_TABLE_SIZE];
-
 int colorSignature(const Position* pos, Color c);
 int materialSignature(const Position* pos);
 void buildMaterialTable();
+// The material table's entry for the position's men.
+const MaterialEntry& materialEntry(const Position* pos);
 
 // Table-building steps, exposed for tests: own and other are per-side signatures.
 bool canWin(int own, int other, SpecialEndgame* specialId);

@@ -5,7 +5,6 @@
 
 #include "search/evaluation_material.h"
 
-PackedScore pieceSquareTable[16][64];
 Bitboard fileAheadMask[2][64];
 Bitboard adjacentFilesAheadMask[2][64];
 
@@ -24,7 +23,6 @@ Bitboard cornerAreas[2];
 Bitboard spaceArea[2];
 Bitboard outpostArea[2];
 Bitboard advancedPawnArea[2];
-Bitboard wingFiles;
 Bitboard filesAC;
 Bitboard filesFH;
 Bitboard filesAB;
@@ -270,7 +268,6 @@ void initPawnAreas()
     advancedPawnArea[1] = 0;
     for (Square s = 0; s < 64; ++s)
         if (advancedPawnArea[0] & bit(s)) advancedPawnArea[1] |= bit(s ^ 56);
-    wingFiles = 0xC3C3C3C3C3C3C3C3ULL;
     filesAC = bit(A1) | bit(C1);
     filesFH = bit(F1) | bit(H1);
     filesAB = bit(A1) | bit(B1);

@@ -3,9 +3,8 @@
 
 // The evaluation's start-up tables: square masks, piece-square values, the
 // king-safety curve, threat, mobility and square-weight tables. Filled once by
-// initializeEvaluation, read-only afterwards. pieceSquareTable,
-// fileAheadMask and adjacentFilesAheadMask are declared in corvina.h, since
-// the board and the search read them too.
+// initializeEvaluation, read-only afterwards. pieceSquareTable is declared
+// in corvina.h, since the board reads it too.
 #include "corvina.h"
 
 // The hot evaluation functions (EVALUATION_HOT) are built twice, for
@@ -18,6 +17,10 @@
 #define EVALUATION_HOT
 #endif
 
+// [colour][square]: squares strictly ahead of the square on its file, and on
+// the neighbouring files (ahead = toward the colour's promotion rank).
+extern Bitboard fileAheadMask[2][64];
+extern Bitboard adjacentFilesAheadMask[2][64];
 extern Bitboard frontAreaMask[2][64];
 extern Bitboard adjacentFilesBehindMask[2][64];
 extern Bitboard squareOfPawn[2][64];
@@ -33,7 +36,6 @@ extern Bitboard cornerAreas[2];
 extern Bitboard spaceArea[2];
 extern Bitboard outpostArea[2];
 extern Bitboard advancedPawnArea[2];
-extern Bitboard wingFiles;
 // File sets of the special endgames, as squares of rank 1 standing for files.
 extern Bitboard filesAC;
 extern Bitboard filesFH;

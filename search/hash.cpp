@@ -12,7 +12,6 @@
 #include "board/output.h"
 
 TranspositionTable mainTranspositionTable;
-TranspositionTable auxTranspositionTable;
 
 void resetTranspositionTable(TranspositionTable* table)
 {

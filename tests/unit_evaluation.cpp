@@ -208,7 +208,7 @@ TEST(EvaluationMaterial, TableEntries)
     };
     for (const MaterialCase& c : cases) {
         const Position pos = fromFen(c.fen);
-        const MaterialEntry& entry = materialTable[materialSignature(&pos)];
+        const MaterialEntry& entry = materialEntry(&pos);
         EXPECT_EQ(entry.scale[WHITE], c.whiteScale) << c.fen;
         EXPECT_EQ(entry.scale[BLACK], c.blackScale) << c.fen;
         EXPECT_EQ(entry.specialId[WHITE], c.whiteId) << c.fen;

@@ -111,10 +111,10 @@ TEST_F(UciProtocol, GoPlansWithTheClockOfTheSideToMove)
         SCOPED_TRACE(std::string(c.position) + " / " + c.go);
         command(c.position);
         goAndStop(c.go);
-        EXPECT_EQ(searchSide, c.side);
-        EXPECT_EQ(clocks[c.side].timeLeft, c.timeLeft);
-        EXPECT_EQ(clocks[c.side].increment, c.increment);
-        EXPECT_EQ(clocks[c.side].movesToGoTarget, c.movesToGoTarget);
+        EXPECT_EQ(lastGoSide(), c.side);
+        EXPECT_EQ(lastGoClock(c.side).timeLeft, c.timeLeft);
+        EXPECT_EQ(lastGoClock(c.side).increment, c.increment);
+        EXPECT_EQ(lastGoClock(c.side).movesToGoTarget, c.movesToGoTarget);
         EXPECT_EQ(baseSearch.targetTime, c.target);
         EXPECT_EQ(baseSearch.maximumTime, c.maximum);
     }
