@@ -12,8 +12,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 
-// Margins in evaluation units (a pawn is worth 88 in the opening, 112 in the
-// endgame).
+// Margins in evaluation units (a pawn is worth about 100).
 //
 // A root score more than SCORE_DROP_MARGIN below the last iteration's marks
 // the score as dropping (a ponder hit then lets the search go on past its

@@ -27,7 +27,7 @@ constexpr int depthToTable(int depth) { return depth / ONE_PLY + TABLE_DEPTH_OFF
 constexpr int depthFromTable(int tableDepth) { return ONE_PLY * (tableDepth - TABLE_DEPTH_OFFSET); }
 
 // Depths below are in half-plies, margins in evaluation units (a pawn is
-// worth 88 in the opening, 112 in the endgame).
+// worth about 100).
 constexpr int HALF_PLY = ONE_PLY / 2;
 constexpr int FIFTY_MOVE_HALF_MOVES = 100;
 
