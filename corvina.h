@@ -231,7 +231,11 @@ inline constexpr ZobristTable zobristKeys = buildZobristKeys();
 // ===========================================================================
 
 constexpr int MAX_THREADS = 4;
+// The deepest ply of the searches: a node there returns its static
+// evaluation, so moves are made at plies 0 .. MAX_SEARCH_PLY - 1 only.
+constexpr int MAX_SEARCH_PLY = 64;
 constexpr int PV_MAX = 66;
+static_assert(MAX_SEARCH_PLY < PV_MAX, "the deepest node writes a PlyRecord of its own");
 constexpr int KEY_HISTORY_SIZE = 166;
 constexpr int KEY_HISTORY_ROOT = 100;  // keyHistory index of the position at ply 0
 constexpr int HISTORY_SIZE = 49152;

@@ -201,7 +201,7 @@ int setupFromFen(SearchThread* thread, const char* text)
     recalculatePosition(&thread->position);
     thread->transpositionTable = &auxTranspositionTable;
     thread->drawScore[WHITE] = thread->drawScore[BLACK] = 0;
-    for (int ply = 0; ply < 64; ++ply)
+    for (int ply = 0; ply < MAX_SEARCH_PLY; ++ply)
         for (auto& killer : thread->plyRecords[ply].killers) killer = NO_MOVE;
     thread->rootPosition = thread->position;
     return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "board/bitboard.h"
+#include "board/position.h"
 #include "corvina.h"
 
 // First HistoryTable counter of each piece code's block.
@@ -19,8 +20,8 @@ int initializeMovegeneration();
 // piece counts of both sides (each capped at 7) and the target square.
 inline int historyIndex(Move move, const Position* position)
 {
-    const int white = std::clamp(position->pieceCount[WHITE] - position->pawnCount[WHITE] - 1, 0, 7);
-    const int black = std::clamp(position->pieceCount[BLACK] - position->pawnCount[BLACK] - 1, 0, 7);
+    const int white = std::clamp(countNonPawnPieces(position, WHITE) - 1, 0, 7);
+    const int black = std::clamp(countNonPawnPieces(position, BLACK) - 1, 0, 7);
     return historyPieceBase[position->board[getFrom(move)]] + white * 64 + black * 512 + getTo(move);
 }
 

@@ -139,8 +139,6 @@ void recalculatePosition(Position* pos)
     const std::uint32_t mc = pos->materialCounts;
     const int queens = int((mc & 0xF) + ((mc >> 16) & 0xF));
     const int rooks = int(((mc >> 4) & 0xF) + ((mc >> 20) & 0xF));
-    const int w = (pos->pieceCount[WHITE] + pos->pieceCount[BLACK] - pos->pawnCount[WHITE] - pos->pawnCount[BLACK] -
-                   2) +
-                  3 * queens + rooks;
+    const int w = (countNonPawnPieces(pos, WHITE) + countNonPawnPieces(pos, BLACK) - 2) + 3 * queens + rooks;
     pos->gamePhase = computeGamePhase(w);
 }

@@ -129,8 +129,7 @@ void prepareEvalInfo(const Position* pos, EvalInfo* info)
         info->advancedPieceCount[c] = 0;
         info->kingAttackUnits[c] = 0;
         info->kingRingAttacks[c] = 0;
-        info->kingAttackEnabled[c] = hasQueen(pos, 1 - c) &&
-                                     pos->pieceCount[1 - c] - pos->pawnCount[1 - c] >= KING_ATTACK_MIN_PIECES;
+        info->kingAttackEnabled[c] = hasQueen(pos, 1 - c) && countNonPawnPieces(pos, 1 - c) >= KING_ATTACK_MIN_PIECES;
     }
     info->attackMaps[ATTACKS_ALL + WHITE] = info->pawnAttacks[WHITE];
     info->attackMaps[ATTACKS_ALL + BLACK] = info->pawnAttacks[BLACK];
@@ -224,9 +223,9 @@ int evaluate(const Position* pos, EvalInfo* info, PawnHashTable* pawnTable, King
     lookUpPawnStructure(pos, info, pawnTable);
 
     // Kings with at most one pawn each: a known draw ends the evaluation.
-    if (pos->pieceCount[WHITE] <= 2 && pos->pieceCount[BLACK] <= 2 &&
-        pos->pieceCount[WHITE] - pos->pawnCount[WHITE] == 1 && pos->pieceCount[BLACK] - pos->pawnCount[BLACK] == 1 &&
-        pos->enPassantSquare == NO_SQUARE && !evaluationBitbaseBypass && kpkProbe(pos) == 0)
+    if (pos->pieceCount[WHITE] <= 2 && pos->pieceCount[BLACK] <= 2 && countNonPawnPieces(pos, WHITE) == 1 &&
+        countNonPawnPieces(pos, BLACK) == 1 && pos->enPassantSquare == NO_SQUARE && !evaluationBitbaseBypass &&
+        kpkProbe(pos) == 0)
         return 0;
 
     evaluatePositionalTerms(pos, info);

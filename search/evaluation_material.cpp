@@ -372,8 +372,7 @@ int specialEndgameScale(const Position* pos, SpecialEndgame specialId, Color str
 int scaleFactor(const Position* pos, Color ahead)
 {
     const std::uint32_t counts = pos->materialCounts;
-    if (pos->pieceCount[ahead] - pos->pawnCount[ahead] > 4 || (counts & 0xF) >= 2 || ((counts >> 16) & 0xF) >= 2)
-        return FULL_SCALE;
+    if (countNonPawnPieces(pos, ahead) > 4 || (counts & 0xF) >= 2 || ((counts >> 16) & 0xF) >= 2) return FULL_SCALE;
     const MaterialEntry& entry = materialEntry(pos);
     int scale = entry.scale[ahead];
     if (entry.specialId[ahead] != NO_SPECIAL_ENDGAME)

@@ -5,6 +5,7 @@
 // material imbalance and the mop-up of a lone king.
 #include <cstdint>
 
+#include "board/position.h"
 #include "corvina.h"
 
 // Per-side signature bits.
@@ -58,7 +59,7 @@ inline int phaseWeightOfColor(const Position* pos, Color c)
 {
     const std::uint32_t counts = pos->materialCounts >> (16 * c);
     const int queens = int(counts & 0xF), rooks = int((counts >> 4) & 0xF);
-    return pos->pieceCount[c] - pos->pawnCount[c] - 1 + rooks + 3 * queens;
+    return countNonPawnPieces(pos, c) - 1 + rooks + 3 * queens;
 }
 
 bool needsMopUp(const Position* pos, Color c);

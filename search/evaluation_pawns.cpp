@@ -194,7 +194,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
     PackedScore score = 0;
 
     bool unstoppable = false;
-    if (pos->pieceCount[Them] - pos->pawnCount[Them] == 1) {
+    if (countNonPawnPieces(pos, Them) == 1) {
         const Square squareBase = pos->activeColor == Us ? s : (Us == WHITE ? s - 8 : s + 8);
         const Square promotion = Us == WHITE ? makeSquare(file, 7) : makeSquare(file, 0);
         if (!((squareOfPawn[Us][squareBase] >> enemyKing) & 1) && !(path & pos->colorPieces[Us])) {
@@ -232,7 +232,7 @@ template <Color Us> void evaluatePassedPawn(const Position* pos, EvalInfo* info,
     else if ((info->pawnAttacks[Us] >> s) & 1) value += PASSER_DEFENDED_PER_RANK * (rank - 1);
 
     if (file == 0 || file == 7) {
-        if (pos->pieceCount[Them] - pos->pawnCount[Them] == 2 && pos->pieceBitboards[WHITE_KNIGHT + Them])
+        if (countNonPawnPieces(pos, Them) == 2 && pos->pieceBitboards[WHITE_KNIGHT + Them])
             value += value / PASSER_ROOK_FILE_SHARE;
         else if (hasRookOrQueen(pos, Them)) value -= value / PASSER_ROOK_FILE_SHARE;
     }

@@ -438,7 +438,7 @@ template <Color Us>
     for (Bitboard set = queens; set;) evaluateQueen<Us>(pos, info, t, nextSquare(&set));
     attackedByPawns<Us>(pos, info);
     // king and rook only: there is at most one rook
-    if ((rooks & relativeRankMask<Us>(7)) && pos->pieceCount[Us] - pos->pawnCount[Us] == 2)
+    if ((rooks & relativeRankMask<Us>(7)) && countNonPawnPieces(pos, Us) == 2)
         rookInFrontOfPasser<Us>(pos, info, lowestSquare(rooks));
     // rooks and queens on the enemy half
     constexpr Bitboard enemyHalf = Us == WHITE ? 0xFFFFFFFF00000000ULL : 0x00000000FFFFFFFFULL;

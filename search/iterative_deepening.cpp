@@ -12,11 +12,40 @@
 #include "search/hash.h"
 #include "search/search.h"
 
-// A root score 50 below the last iteration's marks the score as dropping
-// (a ponder hit then lets the search go on past its target).
+// Margins in evaluation units (a pawn is worth about 100).
+//
+// A root score more than SCORE_DROP_MARGIN below the last iteration's marks
+// the score as dropping (a ponder hit then lets the search go on past its
+// target).
+constexpr int SCORE_DROP_MARGIN = 50;
+// Iteration 1 finds an easy move: the only one, or one this far ahead of the
+// second. Past the first EARLY_ITERATIONS a root move other than the first
+// that becomes best takes it back and counts as a change of best move.
+constexpr int EASY_MOVE_MARGIN = 150;
+constexpr int EARLY_ITERATIONS = 4;
+// The aspiration window: this wide on each side of the guess, each side
+// widened by the step after a failure, the full window after the last try.
+constexpr int ASPIRATION_WINDOW = 20;
+constexpr int ASPIRATION_STEP = 10;
+constexpr int ASPIRATION_TRIES = 5;
+// The time rules' score range counts from this fraction of the target time.
+constexpr int SCORE_RANGE_START_DIVISOR = 32;
+// A test position ends the search once solved with a winning score, or
+// solved in SOLVED_ITERATIONS running iterations with a score of at least
+// SOLVED_SCORE or after SOLVED_TIME_MS.
+constexpr int SOLVED_WINNING_SCORE = 20000;
+constexpr int SOLVED_ITERATIONS = 2;
+constexpr int SOLVED_SCORE = 25;
+constexpr std::int64_t SOLVED_TIME_MS = 3000;
+
+static inline bool isScoreDrop(const SearchThread* thread, int score)
+{
+    return score < thread->lastIterationScore - SCORE_DROP_MARGIN;
+}
+
 static inline void noteScoreDrop(SearchThread* thread, int score)
 {
-    if (score < thread->lastIterationScore - 50) storeRelaxed(thread->scoreDropping, 1);
+    if (isScoreDrop(thread, score)) storeRelaxed(thread->scoreDropping, 1);
 }
 
 void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLine* childPv)
@@ -29,7 +58,7 @@ void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLi
     thread->pvScore = score;
     if (thread->eventHandler != nullptr) updatePv(childPv, &thread->pv, *rootEntry);
     storeRelaxed(thread->bestMove, int(*rootEntry));
-    if (thread->iterationDepth > 4 && thread->currentMoveNumber > 1) {
+    if (thread->iterationDepth > EARLY_ITERATIONS && thread->currentMoveNumber > 1) {
         thread->easyMove = 0;
         thread->bestMoveChanged = 1;
     }
@@ -38,29 +67,29 @@ void reportBestMove(SearchThread* thread, Move* rootEntry, int score, const PVLi
 
 int aspirationSearch(SearchThread* thread, PVLine* childPv, Move* rootEntry, int alpha, int depth, int guess)
 {
-    int lo = std::max(guess - 20, alpha);
-    int hi = std::min(guess + 20, MATE_SCORE);
+    int lo = std::max(guess - ASPIRATION_WINDOW, alpha);
+    int hi = std::min(guess + ASPIRATION_WINDOW, MATE_SCORE);
     int fails = 0;
-    int stepDown = 20, stepUp = 20;
+    int stepDown = ASPIRATION_WINDOW, stepUp = ASPIRATION_WINDOW;
     for (;;) {
-        const int r = -search(thread, -hi, -lo, 1, depth - 2, true, false, childPv, int(NO_MOVE));
-        noteScoreDrop(thread, r);
-        if (r <= alpha) return -MATE_SCORE;
-        if (r >= hi) {
-            reportBestMove(thread, rootEntry, r, childPv);
-        } else if (r > lo) {
-            return r;
+        const int score = -search(thread, -hi, -lo, 1, depth - ONE_PLY, true, false, childPv, int(NO_MOVE));
+        noteScoreDrop(thread, score);
+        if (score <= alpha) return -MATE_SCORE;
+        if (score >= hi) {
+            reportBestMove(thread, rootEntry, score, childPv);
+        } else if (score > lo) {
+            return score;
         }
         // A stopped search returns 0 at once; widening again would loop.
-        if (stoppedPastFirstIteration(thread)) return r;
-        if (++fails >= 5) {
+        if (stoppedPastFirstIteration(thread)) return score;
+        if (++fails >= ASPIRATION_TRIES) {
             lo = -MATE_SCORE;
             hi = MATE_SCORE;
         } else {
-            stepDown += 10;
-            stepUp += 10;
-            lo = std::max(r - stepDown, alpha);
-            hi = std::min(r + stepUp, MATE_SCORE);
+            stepDown += ASPIRATION_STEP;
+            stepUp += ASPIRATION_STEP;
+            lo = std::max(score - stepDown, alpha);
+            hi = std::min(score + stepUp, MATE_SCORE);
         }
     }
 }
@@ -90,7 +119,7 @@ static IterationClock noteIteration(SearchThread* thread, IterationScoreRange* r
     clock.score = getMoveScore(Move(loadRelaxed(thread->bestMove)));
     clock.last = thread->lastIterationScore;
     const int previous = thread->previousSearchScore;
-    clock.lateEnough = clock.elapsed >= thread->targetTime / 32;
+    clock.lateEnough = clock.elapsed >= thread->targetTime / SCORE_RANGE_START_DIVISOR;
     if (clock.lateEnough) {
         range->lowest = std::min(range->lowest, clock.score);
         range->highest = std::max(range->highest, clock.score);
@@ -156,16 +185,16 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
     childPv.length = 0;
 
     // 5. The iterations.
-    for (int l = 1; l <= lastIteration; ++l) {
+    for (int iteration = 1; iteration <= lastIteration; ++iteration) {
         // 5.1 Iteration start; 5.2 the list keeps its order under fresh
         // scores, the root is evaluated.
         thread->bestMoveChanged = 0;
-        thread->iterationDepth = l;
-        int w = -MATE_SCORE;
+        thread->iterationDepth = iteration;
+        int iterationBest = -MATE_SCORE;
         int alpha = -MATE_SCORE;
         for (int i = 0; i < rootList.count; ++i) setMoveScore(&rootList.moves[i], -MATE_SCORE - 1 - i);
         storeRelaxed(thread->scoreDropping, 0);
-        thread->selDepth = l;
+        thread->selDepth = iteration;
         thread->plyRecords[0].staticEvalValid = 0;
         cachedStaticEval(thread, 0);
 
@@ -180,45 +209,46 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
             sendSearchEvent(thread, ROOT_MOVE);
             const bool givesCheck = !isNotInCheck(*position);
             thread->plyRecords[0].givesCheck = givesCheck;
-            const int depth = 2 * l + (givesCheck ? 2 : 0);
+            const int depth = iteration * ONE_PLY + (givesCheck ? ONE_PLY : 0);
 
             // 5.3.3 Search it: full window in iteration 1, else an aspiration
             // window for the first move and the null window for the others.
-            int a;
-            if (l == 1) {
-                a = -search(thread, -MATE_SCORE, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
-                noteScoreDrop(thread, a);
-            } else if (w == -MATE_SCORE) {
-                a = aspirationSearch(thread, &childPv, entry, alpha, depth, thread->lastIterationScore);
-                noteScoreDrop(thread, a);
+            int score;
+            if (iteration == 1) {
+                score = -search(thread, -MATE_SCORE, -alpha, 1, depth - ONE_PLY, true, false, &childPv, int(NO_MOVE));
+                noteScoreDrop(thread, score);
+            } else if (iterationBest == -MATE_SCORE) {
+                score = aspirationSearch(thread, &childPv, entry, alpha, depth, thread->lastIterationScore);
+                noteScoreDrop(thread, score);
             } else {
-                a = -search(thread, -alpha - 1, -alpha, 1, depth - 2, false, false, &childPv, int(NO_MOVE));
-                if (a > alpha) {
+                score = -search(thread, -alpha - 1, -alpha, 1, depth - ONE_PLY, false, false, &childPv, int(NO_MOVE));
+                if (score > alpha) {
                     storeRelaxed(thread->scoreDropping, 1);
-                    a = -search(thread, -alpha - 1, -alpha, 1, depth - 2, true, false, &childPv, int(NO_MOVE));
-                    if (a > alpha) a = aspirationSearch(thread, &childPv, entry, alpha, depth, a);
+                    score = -search(thread, -alpha - 1, -alpha, 1, depth - ONE_PLY, true, false, &childPv,
+                                    int(NO_MOVE));
+                    if (score > alpha) score = aspirationSearch(thread, &childPv, entry, alpha, depth, score);
                 }
             }
             // 5.3.4 Unmake; a stopped iteration's move counts for nothing.
             unmakeMove(thread);
             if (stoppedPastFirstIteration(thread)) break;
             // 5.3.5 Its score, a new best move; 5.3.6 the dropping flag.
-            if (a > w || l == 1) setMoveScore(entry, a);
-            if (a > w) {
-                w = a;
-                if (a > alpha) {
-                    if (l > 1) alpha = a;
-                    reportBestMove(thread, entry, a, &childPv);
+            if (score > iterationBest || iteration == 1) setMoveScore(entry, score);
+            if (score > iterationBest) {
+                iterationBest = score;
+                if (score > alpha) {
+                    if (iteration > 1) alpha = score;
+                    reportBestMove(thread, entry, score, &childPv);
                 }
             }
-            storeRelaxed(thread->scoreDropping, w < thread->lastIterationScore - 50 ? 1 : 0);
+            storeRelaxed(thread->scoreDropping, isScoreDrop(thread, iterationBest) ? 1 : 0);
         }
 
         // 5.4 Sort by the scores; 5.5 an easy move after iteration 1.
         sortMoves(&rootList);
-        if (l == 1)
+        if (iteration == 1)
             thread->easyMove = rootList.count < 2 ||
-                               getMoveScore(rootList.moves[0]) > getMoveScore(rootList.moves[1]) + 150;
+                               getMoveScore(rootList.moves[0]) > getMoveScore(rootList.moves[1]) + EASY_MOVE_MARGIN;
 
         // 5.6 Time bookkeeping.
         const IterationClock clock = noteIteration(thread, &range);
@@ -235,10 +265,12 @@ int runIterativeDeepening(SearchThread* thread, const MovePicker* solutions, int
         // 5.8 Time decisions; 5.9 a mate within the plies searched; 5.10 a
         // test position solved often enough.
         if (timeEndsSearch(thread, clock)) break;
-        if (score <= l - MATE_SCORE || score >= MATE_SCORE - l) break;
+        if (score <= iteration - MATE_SCORE || score >= MATE_SCORE - iteration) break;
         if (solved > 0) {
-            if (score > 20000) break;
-            if (solved >= 2 && (score >= 25 || getTimeMillis() - thread->startTime >= 3000)) break;
+            if (score > SOLVED_WINNING_SCORE) break;
+            if (solved >= SOLVED_ITERATIONS &&
+                (score >= SOLVED_SCORE || getTimeMillis() - thread->startTime >= SOLVED_TIME_MS))
+                break;
         }
     }
 
@@ -260,6 +292,6 @@ void resetSearchThread(SearchThread* thread)
     recalculatePosition(&thread->position);
     thread->transpositionTable = &auxTranspositionTable;
     thread->drawScore[0] = thread->drawScore[1] = 0;
-    for (int i = 0; i < 64; ++i)
-        for (std::uint32_t& killer : thread->plyRecords[i].killers) killer = NO_MOVE;
+    for (int ply = 0; ply < MAX_SEARCH_PLY; ++ply)
+        for (std::uint32_t& killer : thread->plyRecords[ply].killers) killer = NO_MOVE;
 }

@@ -7,21 +7,21 @@
 #include "board/position.h"
 #include "board/see.h"
 
-int reductionTablePv[64][64];
-int reductionTable[64][64];
+int reductionTablePv[REDUCTION_TABLE_SIZE][REDUCTION_TABLE_SIZE];
+int reductionTable[REDUCTION_TABLE_SIZE][REDUCTION_TABLE_SIZE];
 
 void initializeReductionTables()
 {
-    for (int d = 0; d < 64; ++d)
-        for (int m = 0; m < 64; ++m) {
-            reductionTablePv[d][m] = 0;
-            reductionTable[d][m] = 0;
-            if (d == 0 || m == 0) continue;
-            const double product = std::log(double(d)) * std::log(double(m));
+    for (int plies = 0; plies < REDUCTION_TABLE_SIZE; ++plies)
+        for (int moves = 0; moves < REDUCTION_TABLE_SIZE; ++moves) {
+            reductionTablePv[plies][moves] = 0;
+            reductionTable[plies][moves] = 0;
+            if (plies == 0 || moves == 0) continue;
+            const double product = std::log(double(plies)) * std::log(double(moves));
             const double pv = product / 6 + 0.5;
             const double other = product / 3 + 0.5;
-            reductionTablePv[d][m] = pv >= 1 ? int(std::floor(2 * pv)) : 0;
-            reductionTable[d][m] = other >= 1 ? int(std::floor(2 * other)) : 0;
+            reductionTablePv[plies][moves] = pv >= 1 ? int(std::floor(2 * pv)) : 0;
+            reductionTable[plies][moves] = other >= 1 ? int(std::floor(2 * other)) : 0;
         }
 }
 
@@ -35,7 +35,7 @@ int countSafeMobility(const Position* position, Color side)
     while (pieces) {
         const Square s = popHighestSquare(&pieces);
         sum += countSquares(getPieceAttacks(s, position->board[s], occupied) & notOwn);
-        if (sum >= 6) break;
+        if (sum >= NULL_MOVE_MIN_MOBILITY) break;
     }
     return sum;
 }

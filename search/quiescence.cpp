@@ -4,7 +4,12 @@
 #include "board/legality.h"
 #include "board/move_picker.h"
 #include "search/evaluation.h"
+#include "search/evaluation_colour.h"
 #include "search/pruning.h"
+
+// Delta pruning skips a capture that stays below alpha even with this much
+// slack (evaluation units) above the stand pat, the danger and the victim.
+constexpr int DELTA_MARGIN = 50;
 
 int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool pvNode, PVLine* pvOut)
 {
@@ -42,24 +47,18 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
     }
 
     // 6. The deepest ply: the static evaluation.
-    if (ply >= 64) return cachedStaticEval(thread, ply);
+    if (ply >= MAX_SEARCH_PLY) return cachedStaticEval(thread, ply);
 
     // 7. Mate distance.
-    if (alpha < ply - MATE_SCORE && !inCheck) {
-        alpha = ply - MATE_SCORE;
-        if (alpha >= beta) return alpha;
-    }
-    if (MATE_SCORE + 1 - ply < beta) {
-        beta = MATE_SCORE + 1 - ply;
-        if (alpha >= beta) return beta;
-    }
+    int mateDistanceBound;
+    if (closeMateDistanceWindow(ply, inCheck, &alpha, &beta, &mateDistanceBound)) return mateDistanceBound;
 
     // 8. The move picker (evasions, captures and checks, or captures); 9. undo state.
     MovePicker picker;
     initQuiescencePicker(&picker, position, record, thread->historyTable, qdepth, inCheck);
     saveUndo(thread);
 
-    const int childDepth = inCheck ? qdepth : qdepth - 2;
+    const int childDepth = inCheck ? qdepth : qdepth - ONE_PLY;
     const bool hasHandler = thread->eventHandler != nullptr;
     const int dangerMargin = info.kingDangerPenalty[side];
     PVLine localPv;
@@ -72,11 +71,11 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
         if (!pvNode && !inCheck) {
             const Square from = getFrom(move), to = getTo(move);
             const Piece victim = position->board[to];
-            int margin = standPat + dangerMargin + pieceValue[victim] + 50;
+            int margin = standPat + dangerMargin + pieceValue[victim] + DELTA_MARGIN;
             const Piece mover = position->board[from];
             const bool isPawn = pieceType(mover) == PAWN;
             const int promotion = getPromotion(move);
-            const bool toSeventh = isPawn && (side == WHITE ? rankOf(to) == 6 : rankOf(to) == 1);
+            const bool toSeventh = isPawn && relativeRank(side, to) == 6;
             if (margin < alpha && pieceType(victim) != QUEEN && promotion != QUEEN && !toSeventh) {
                 bool raised = false;
                 if (promotion != 0) {
@@ -98,18 +97,11 @@ int quiesce(SearchThread* thread, int alpha, int beta, int ply, int qdepth, bool
         prefetchEvaluationSlot(thread, keyAfterMove(*position, move));
         if (!makeLegalMove(thread, move)) continue;
         record->givesCheck = !isNotInCheck(*position);
-        const int v = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
+        const int score = -quiesce(thread, -beta, -alpha, ply + 1, childDepth, pvNode, &localPv);
         unmakeMove(thread);
         // 10.4 Stop; 10.5 best, alpha, cutoff.
         if (stoppedPastFirstIteration(thread)) return 0;
-        if (v > best) {
-            best = v;
-            if (hasHandler) updatePv(&localPv, pvOut, move);
-            if (v > alpha) {
-                alpha = v;
-                if (v >= beta) break;
-            }
-        }
+        if (raiseBestScore(score, move, &localPv, hasHandler, &best, &alpha, pvOut) && score >= beta) break;
     }
     // 11. In check without a legal evasion: mated.
     if (best == -MATE_SCORE) return ply - MATE_SCORE;

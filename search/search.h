@@ -13,6 +13,10 @@
 // Module start-up; called once by initializeProgram: the reduction tables.
 void initializeSearch();
 
+// Depth is counted in half-plies, so that an extension can be half a ply;
+// the quiescence depth steps by the same unit.
+constexpr int ONE_PLY = 2;
+
 // One node below the root. depth in half-plies; excludedMove is NO_MOVE, a
 // move to leave out (singular test) or 0 (internal search: no table cutoff,
 // no pruning, only check extensions).
@@ -31,6 +35,42 @@ inline void updatePv(const PVLine* child, PVLine* pv, Move move)
     if (length > PV_MAX - 1) length = PV_MAX - 1;
     for (int i = 0; i < length; ++i) pv->moves[i + 1] = child->moves[i];
     pv->length = length + 1;
+}
+
+// Mate-distance bounds of a node at ply: alpha rises to being mated here (not
+// in check), beta falls to the negated mate score of the ply above. True when
+// that closes the window, with the bound to return in *cutoff.
+inline bool closeMateDistanceWindow(int ply, bool inCheck, int* alpha, int* beta, int* cutoff)
+{
+    if (*alpha < ply - MATE_SCORE && !inCheck) {
+        *alpha = ply - MATE_SCORE;
+        if (*alpha >= *beta) {
+            *cutoff = *alpha;
+            return true;
+        }
+    }
+    if (*beta > MATE_SCORE + 1 - ply) {
+        *beta = MATE_SCORE + 1 - ply;
+        if (*beta <= *alpha) {
+            *cutoff = *beta;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A searched move's score against the node's best and alpha: a higher score
+// becomes best (with the move's line when the thread keeps lines), one above
+// alpha raises alpha. True when it raised alpha; the caller cuts off at beta.
+inline bool raiseBestScore(int score, Move move, const PVLine* childPv, bool keepLines, int* best, int* alpha,
+                           PVLine* pvOut)
+{
+    if (score <= *best) return false;
+    *best = score;
+    if (keepLines) updatePv(childPv, pvOut, move);
+    if (score <= *alpha) return false;
+    *alpha = score;
+    return true;
 }
 
 // A quiet move that raised alpha becomes the first killer: its packed move

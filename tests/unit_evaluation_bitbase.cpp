@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/position.h"
 #include "evaluation_test_support.h"
 #include "perft.h"
 #include "search/evaluation.h"
@@ -64,8 +65,8 @@ TEST(EvaluationBitbase, KnownFacts)
     };
     for (const BitbaseCase& c : cases) {
         const Position pos = fromFen(c.fen);
-        if (pos.pieceCount[0] > 2 || pos.pieceCount[1] > 2 || pos.pieceCount[0] - pos.pawnCount[0] != 1 ||
-            pos.pieceCount[1] - pos.pawnCount[1] != 1)
+        if (pos.pieceCount[0] > 2 || pos.pieceCount[1] > 2 || countNonPawnPieces(&pos, WHITE) != 1 ||
+            countNonPawnPieces(&pos, BLACK) != 1)
             continue;
         const int expected = c.expected == 0 && pos.pawnCount[0] + pos.pawnCount[1] == 0 ? 800 : c.expected;
         EXPECT_EQ(kpkProbe(&pos), expected) << c.fen << ": " << c.why;
