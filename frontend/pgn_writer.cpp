@@ -11,9 +11,11 @@
 #include "frontend/san.h"
 #include "search/coordination.h"
 
-HistoryTable sanHistoryTable{};
-
 namespace {
+
+// All zero and never written: the history table of the writer's scratch
+// threads (the legal-move generator behind the mate mark reads one).
+HistoryTable sanHistoryTable{};
 
 // Tag name, value, the brackets, the quotes, the blank and the line feed.
 constexpr std::size_t TAG_LINE_SIZE = GAME_TAG_SIZE + 32;

@@ -7,10 +7,6 @@
 
 constexpr int PGN_LINE_WIDTH = 79;
 
-// All zero and never written: the history table of the writer's scratch
-// threads (the legal-move generator behind the mate mark reads one).
-extern HistoryTable sanHistoryTable;
-
 // Heap texts; the caller frees them.
 char* gameToText(const GameRecord* game);
 char* writeTags(const GameRecord* game);
