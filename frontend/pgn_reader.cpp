@@ -264,12 +264,14 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
     for (;;) {
         const std::size_t at = reader->index;
         const char c = text[at];
+        // 1. The end of the text.
         if (c == '\0') {
             // The index stays on the NUL, so the levels above stop here too.
             return first;
         }
         reader->index = at + 1;
         switch (c) {
+        // 2. Comments, brace and rest-of-line, on the move before them.
         case '{': {
             char* comment = takeCommentText(reader, at, "}");
             joinCommentLines(comment);
@@ -282,11 +284,14 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             attachComment(current, comment);
             break;
         }
+        // 3. An escape line.
         case '%':
             if (isLineStart(text, at)) {
                 skipUntilAny(reader, at, "\n");
             }
             break;
+        // 4. A variation: an alternative to the move before it, read from
+        // the position before that move.
         case '(':
             // A variation before the first move of its line has no move to
             // replace; it is passed over whole, so that its ')' does not end
@@ -307,8 +312,12 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             }
             --reader->depth;
             break;
+        // 5. The end of this variation.
         case ')': return first;
+        // 6. A NAG, on the move before it.
         case '$': attachNag(current, copyUntilAny(text + at, " \t\r\n(){;")); break;
+        // 7. A move: legal or the end of the program; its node, then the
+        // position after it for the next move.
         default: {
             // The old "e.p." after an en-passant capture is a mark, not a move.
             if (strncmp(text + at, "e.p.", 4) == 0) {

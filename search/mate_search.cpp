@@ -70,6 +70,9 @@ bool hasEvasion(const Position& position)
     return false;
 }
 
+// A best move's history counter above this halves every counter.
+constexpr int MATE_HISTORY_LIMIT = 16384;
+
 void halveMateHistory(SearchThread* thread)
 {
     for (std::uint16_t& score : thread->historyTable->counters) score = std::uint16_t((score + 1) / 2);
@@ -146,6 +149,7 @@ static Move nextCheckCandidate(CheckCandidates* c, const Position* position)
 
 int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int pliesLeft, PVLine* pvOut)
 {
+    // 1. Entry bookkeeping.
     Position* const position = &thread->position;
     const bool inCheck = !isNotInCheck(*position);
     const int alphaAtEntry = alpha;
@@ -153,8 +157,10 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     pvOut->length = 0;
     if (ply + 1 > thread->selDepth) thread->selDepth = ply + 1;
 
+    // 2. Repetition.
     if (isRepetition(thread, ply)) return 0;
 
+    // 3. Table probe: the table move and the cutoff.
     Move tableMove = NO_MOVE;
     TableProbe hit;
     if (ttLookup(thread->transpositionTable, position->hashValue, &hit)) {
@@ -164,13 +170,16 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
             pvOut->length = 1;
         }
         if (pliesLeft <= hit.depth) {
-            const int s = scoreFromTable(hit.score, ply);
+            const int tableScore = scoreFromTable(hit.score, ply);
             const int bound = hit.bound;
-            if (bound == BOUND_EXACT || (bound == BOUND_UPPER && s <= alpha) || (bound == BOUND_LOWER && s >= beta))
-                return s;
+            if (bound == BOUND_EXACT || (bound == BOUND_UPPER && tableScore <= alpha) ||
+                (bound == BOUND_LOWER && tableScore >= beta))
+                return tableScore;
         }
     }
 
+    // 4. The moves' source: on the last ply only the checking moves, deeper
+    // the picker; the node's undo state, once for all its moves.
     PlyRecord* const record = &thread->plyRecords[ply];
     inheritKillers(thread, ply);
 
@@ -179,6 +188,7 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
     else initSearchPicker(&candidates.picker, position, record, thread->historyTable, tableMove, inCheck);
     saveUndo(thread);
 
+    // 5. The moves: on the last ply a check without an evasion mates.
     int best = -MATE_SCORE;
     bool searched = false;
     PVLine childPv;
@@ -188,43 +198,46 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
         countNode<pollMateStop>(thread);
         if (!inRunningState(thread)) return 0;
         if (!makeLegalMove(thread, move)) continue;
-        int v;
+        int score;
         childPv.length = 0;
         if (pliesLeft == 1) {
             if (isNotInCheck(*position)) {
                 unmakeMove(thread);
                 continue;
             }
-            v = hasEvasion(*position) ? 0 : MATE_SCORE - 1 - ply;
+            score = hasEvasion(*position) ? 0 : MATE_SCORE - 1 - ply;
         } else if (pliesLeft >= 2) {
-            v = -mateSearchNode(thread, -beta, -alpha, ply + 1, pliesLeft - 1, &childPv);
+            score = -mateSearchNode(thread, -beta, -alpha, ply + 1, pliesLeft - 1, &childPv);
         } else {
-            v = 0;
+            score = 0;
         }
         unmakeMove(thread);
         // A stopped subtree's value means nothing: leave without a table entry.
         if (!inRunningState(thread)) return 0;
         searched = true;
-        if (v > best) {
-            best = v;
+        if (score > best) {
+            best = score;
             updatePv(&childPv, pvOut, move);
-            if (v > alpha) {
-                alpha = v;
+            if (score > alpha) {
+                alpha = score;
                 bestMove = move;
-                if (v >= beta) break;
+                if (score >= beta) break;
             }
         }
     }
 
+    // 6. No move searched: mate or stalemate.
     if (!searched) best = inCheck ? ply - MATE_SCORE : thread->drawScore[position->activeColor];
 
+    // 7. A quiet best move: killers and history.
     if (bestMove != NO_MOVE && isQuietMove(position, bestMove)) {
         updateKillers(record, bestMove, position);
-        std::uint16_t& h = thread->historyTable->counters[historyIndex(bestMove, position)];
-        h = std::uint16_t(h + pliesLeft * pliesLeft);
-        if (h > 16384) halveMateHistory(thread);
+        std::uint16_t& counter = thread->historyTable->counters[historyIndex(bestMove, position)];
+        counter = std::uint16_t(counter + pliesLeft * pliesLeft);
+        if (counter > MATE_HISTORY_LIMIT) halveMateHistory(thread);
     }
 
+    // 8. Table store; the score.
     const int bound = best <= alphaAtEntry ? BOUND_UPPER : best >= beta ? BOUND_LOWER : BOUND_EXACT;
     ttStore(thread->transpositionTable, position->hashValue, scoreToTable(best, ply), pliesLeft, int(bestMove), bound);
     return best;
