@@ -3,7 +3,7 @@
 #include "frontend/command_line.h"
 #include "frontend/module_tests.h"
 #include "frontend/startup.h"
-#include "frontend/test_suite.h"
+#include "frontend/suite_runner.h"
 #include "frontend/uci.h"
 
 int main(int argc, char* argv[])

@@ -12,7 +12,7 @@
 #include "board/text_tools.h"
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
-#include "frontend/test_suite.h"
+#include "frontend/suite_runner.h"
 #include "frontend/text_format.h"
 #include "search/evaluation_pawns.h"
 #include "tablebase/file_discovery.h"

@@ -14,7 +14,7 @@
 #include "board/move_picker.h"
 #include "frontend/book_builder.h"
 #include "frontend/module_tests.h"
-#include "frontend/test_suite.h"
+#include "frontend/suite_runner.h"
 #include "search_test_support.h"
 
 namespace {

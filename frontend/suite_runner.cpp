@@ -1,4 +1,4 @@
-#include "frontend/test_suite.h"
+#include "frontend/suite_runner.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef CORVINA_FRONTEND_TEST_SUITE_H
-#define CORVINA_FRONTEND_TEST_SUITE_H
+#ifndef CORVINA_FRONTEND_SUITE_RUNNER_H
+#define CORVINA_FRONTEND_SUITE_RUNNER_H
 
 // The test-suite runner: solves the positions of a PGN file (its FEN tags,
 // the first move and its alternatives as solutions, "[#n" in the White tag
