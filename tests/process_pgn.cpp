@@ -84,6 +84,20 @@ std::string findPgnExtract()
     return "";
 }
 
+// pgn-extract copies the games of one file into another (-s: quietly) and
+// must take them without a word.
+void expectPgnExtractCopies(const std::string& pgnExtract, const std::string& from, const std::string& to,
+                            const std::string& context = "")
+{
+    ProcessOptions options;
+    options.arguments = {"-s", "-o" + to, from};
+    const ProcessResult result = runProcess(pgnExtract, options);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0) << context;
+    EXPECT_EQ(result.err, "") << context;
+    EXPECT_EQ(result.out, "") << context;
+}
+
 // The comments of a line, trimmed (pgn-extract pads them with blanks).
 std::vector<std::string> commentsOf(const MoveNode* node)
 {
@@ -142,13 +156,7 @@ TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
     const std::string pgnExtract = findPgnExtract();
     if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
     const std::string theirs = directory + "/theirs.pgn";
-    ProcessOptions options;
-    options.arguments = {"-s", "-o" + theirs, ours};
-    const ProcessResult result = runProcess(pgnExtract, options);
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    ASSERT_NO_FATAL_FAILURE(expectPgnExtractCopies(pgnExtract, ours, theirs));
     expectGames(theirs);
 }
 
@@ -180,12 +188,7 @@ TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
         ASSERT_NE(out, nullptr);
         fwrite(content.data(), 1, content.size(), out);
         fclose(out);
-        ProcessOptions options;
-        options.arguments = {"-s", "-o" + theirs, ours};
-        const ProcessResult result = runProcess(pgnExtract, options);
-        ASSERT_TRUE(result.started);
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err, "") << content;
+        ASSERT_NO_FATAL_FAILURE(expectPgnExtractCopies(pgnExtract, ours, theirs, content));
 
         PgnFile ourFile;
         PgnFile theirFile;
@@ -259,13 +262,7 @@ TEST_F(PgnOutside, PgnExtractReadsOurGamesAndWeReadItsOutput)
     const std::string theirs = directory + "/theirs.pgn";
     writeGames(ours, games);
 
-    ProcessOptions options;
-    options.arguments = {"-s", "-o" + theirs, ours};
-    const ProcessResult result = runProcess(pgnExtract, options);
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    ASSERT_NO_FATAL_FAILURE(expectPgnExtractCopies(pgnExtract, ours, theirs));
 
     PgnFile file;
     ASSERT_EQ(openPgnFile(&file, theirs.c_str()), 0);
