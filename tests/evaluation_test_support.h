@@ -9,8 +9,8 @@
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "perft.h"
 #include "search/evaluation.h"
+#include "tools/support/perft.h"
 
 namespace evaluation_test {
 

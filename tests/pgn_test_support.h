@@ -16,8 +16,8 @@
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
 #include "frontend/search_output.h"
-#include "perft.h"
 #include "search/hash.h"
+#include "tools/support/perft.h"
 
 namespace pgn_test {
 

@@ -11,10 +11,10 @@
 
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
-#include "tests/perft.h"
 #include "tests/process_runner.h"
 #include "tests/tablebase_test_support.h"
-#include "tools/engine_pipe.h"
+#include "tools/support/engine_pipe.h"
+#include "tools/support/perft.h"
 
 namespace {
 

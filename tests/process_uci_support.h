@@ -11,9 +11,9 @@
 
 #include "board/output.h"
 #include "frontend/startup.h"
-#include "test_startup.h"
-#include "tools/engine_pipe.h"
-#include "tools/uci_referee.h"
+#include "tools/support/engine_pipe.h"
+#include "tools/support/test_startup.h"
+#include "tools/support/uci_referee.h"
 
 // Sanitizer builds run several times slower; time limits grow with them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -12,7 +12,7 @@
 #include "frontend/startup.h"
 #include "search/coordination.h"
 #include "search/iterative_deepening.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace search_test {
 

@@ -22,7 +22,7 @@
 #include "board/position.h"
 #include "corvina.h"
 #include "tablebase/descriptor.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace tbfile {
 

@@ -14,7 +14,7 @@
 #include "tablebase/descriptor.h"
 #include "tablebase/index_interface.h"
 #include "tablebase/index_tables.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace tbtest {
 

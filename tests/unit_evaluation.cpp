@@ -8,7 +8,6 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
 #include "search/evaluation_colour.h"
@@ -16,6 +15,7 @@
 #include "search/evaluation_material.h"
 #include "search/evaluation_pawns.h"
 #include "search/evaluation_tables.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "board/fen.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
 #include "search_test_support.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_king.h"
 #include "search/evaluation_pawns.h"
 #include "search/evaluation_pieces.h"
 #include "search/evaluation_tables.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/mate_search.h"
-#include "tests/perft.h"
 #include "tests/search_test_support.h"
+#include "tools/support/perft.h"
 
 namespace {
 

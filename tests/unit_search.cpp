@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "bench/bench_positions.h"
 #include "board/fen.h"
 #include "board/legality.h"
 #include "search/hash.h"
 #include "search/pruning.h"
 #include "search/search.h"
-#include "tests/perft.h"
 #include "tests/search_test_support.h"
+#include "tools/support/bench_positions.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(SearchResults, NodeCountSignature)
     for (const char* fen : benchPositions) total += searchToDepth(fen, SIGNATURE_DEPTH).nodes;
     EXPECT_EQ(total, SEARCH_NODE_SIGNATURE)
         << "The search's node count changed. If the change of search behaviour is intended, set "
-           "SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature).";
+           "SEARCH_NODE_SIGNATURE in tools/support/bench_positions.h to the new total (bench_search --signature).";
 }
 
 TEST(SearchResults, DeepNodeCountSignature)
@@ -108,7 +108,7 @@ TEST(SearchResults, DeepNodeCountSignature)
     for (const char* fen : benchPositions) total += searchToDepth(fen, DEEP_SIGNATURE_DEPTH).nodes;
     EXPECT_EQ(total, DEEP_SEARCH_NODE_SIGNATURE)
         << "The node count of the deeper searches changed. If the change of search behaviour is intended, set "
-           "DEEP_SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature "
+           "DEEP_SEARCH_NODE_SIGNATURE in tools/support/bench_positions.h to the new total (bench_search --signature "
         << DEEP_SIGNATURE_DEPTH << ").";
 }
 

@@ -18,7 +18,7 @@
 #include "tablebase/index_functions.h"
 #include "tablebase/index_tables.h"
 #include "tablebase_index_support.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The start-up the tests share: the board tables (what the board, move and
 // tablebase-index tests need) or the whole program. Each runs once per process.
-#ifndef CORVINA_TESTS_TEST_STARTUP_H
-#define CORVINA_TESTS_TEST_STARTUP_H
+#ifndef CORVINA_TOOLS_SUPPORT_TEST_STARTUP_H
+#define CORVINA_TOOLS_SUPPORT_TEST_STARTUP_H
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 // Test-only perft drivers and helpers shared by the move tests and the perft
 // benchmark.
-#ifndef CORVINA_TESTS_PERFT_H
-#define CORVINA_TESTS_PERFT_H
+#ifndef CORVINA_TOOLS_SUPPORT_PERFT_H
+#define CORVINA_TOOLS_SUPPORT_PERFT_H
 
 #include <cstdint>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "board/position_check.h"
 #include "corvina.h"
 #include "search/evaluation_tables.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace perft {
 
