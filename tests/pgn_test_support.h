@@ -35,20 +35,9 @@ struct PgnTest : ::testing::Test {
 // "e2e4", "e7e8q" as a move word; NO_MOVE for anything else.
 inline Move coordinateMove(const std::string& text)
 {
-    if (text.size() < 4) return NO_MOVE;
-    const Square from = makeSquare(text[0] - 'a', text[1] - '1');
-    const Square to = makeSquare(text[2] - 'a', text[3] - '1');
-    int promotion = 0;
-    if (text.size() > 4) {
-        switch (text[4]) {
-        case 'q': promotion = QUEEN; break;
-        case 'r': promotion = ROOK; break;
-        case 'b': promotion = BISHOP; break;
-        case 'n': promotion = KNIGHT; break;
-        default: return NO_MOVE;
-        }
-    }
-    return composeMove(from, to, promotion);
+    const Move move = perft::parseMoveText(text.c_str());
+    // A fifth letter must name the promotion piece.
+    return text.size() > 4 && getPromotion(move) == 0 ? NO_MOVE : move;
 }
 
 inline std::string coordinateText(Move move)
