@@ -1,8 +1,8 @@
 #ifndef CORVINA_TESTS_PGN_TEST_SUPPORT_H
 #define CORVINA_TESTS_PGN_TEST_SUPPORT_H
 
-// Helpers for the PGN tests: start-up of the tables the layer reads, moves
-// in coordinate form, and a whole game tree as one text for comparisons.
+// Helpers for the PGN tests: their fixture, moves in coordinate form, and a
+// whole game tree as one text for comparisons.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,14 +21,9 @@
 
 namespace pgn_test {
 
-inline void initializeOnce()
-{
-    initializeOnceForTests<initializeBoardForTests, initializeOutput, initializeHash, initializePgn>();
-}
-
-// The PGN tests' fixture: the tables read once, messages in the console's form.
+// The PGN tests' fixture: the whole start-up once, messages in the console's form.
 struct PgnTest : ::testing::Test {
-    static void SetUpTestSuite() { initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
     void SetUp() override { commandLineOptions.uciMode = 0; }
 };
 

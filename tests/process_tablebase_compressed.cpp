@@ -153,7 +153,7 @@ const Tables& generated(bool withKbnk = false)
 
 TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated(true);
     ASSERT_FALSE(t.plain.empty());
     ASSERT_FALSE(t.compressed.empty());
@@ -184,7 +184,7 @@ TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 
 TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
@@ -204,7 +204,7 @@ TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
 
 TEST(TablebaseCompressedProbe, ADamagedBlockFailsOnlyItsReads)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
     const std::string dir = makeTestDirectory();

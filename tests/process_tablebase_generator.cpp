@@ -32,7 +32,7 @@ class TablebaseGenerator : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         buildIndexTables();
     }
 

@@ -26,8 +26,6 @@
 
 namespace tbfile {
 
-inline void initializeBoardTables() { initializeBoardForTests(); }
-
 // A fresh directory under /tmp, removed with everything in it.
 struct ScratchDirectory {
     std::string path;

@@ -22,8 +22,6 @@ namespace tbtest {
 constexpr int PAWN_KIND = 1;
 constexpr Piece PIECE_OF_KIND[6] = {NO_PIECE, WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN};
 
-inline void initializeTablebaseIndexTests() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
-
 struct Material {
     int count[2][6] = {};
     int men[2] = {0, 0};

@@ -235,7 +235,7 @@ class SelfTestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         saved = commandLineOptions;
         commandLineOptions.uciMode = 0;  // messages to standard output
     }

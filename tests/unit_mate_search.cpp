@@ -120,7 +120,7 @@ struct MateRun {
 
     bool start(const char* fen, int mateIn, int threads = 1)
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         if (!setup.load(fen)) return false;
         setup.request->mode = SEARCH_MATE;
         setup.request->mateIn = mateIn;
@@ -167,7 +167,7 @@ int mateMoves(int score) { return (MATE_SCORE + 1 - score) / 2; }
 
 class MateSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { search_test::initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
 };
 
 struct MateProblem {

@@ -116,7 +116,7 @@ TEST(SearchResults, RepetitionReadsNoKeyBelowTheHistory)
 {
     // A half-move clock far beyond the stored plies: the repetition walk must
     // stop at the first stored key (ASan catches a read below the array).
-    search_test::initializeOnce();
+    initializeProgramForTests();
     auto thread = std::make_unique<SearchThread>();
     ASSERT_EQ(setupFromFen(thread.get(), "4k3/8/8/8/8/8/8/4K2R w - - 99 200"), 0);
     thread->position.halfMoveClock = 100000;
@@ -141,7 +141,7 @@ TEST(SearchResults, DrawByRepetitionIsFound)
 
 TEST(SearchTables, ReductionTableSamples)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     struct Row {
         int d;
         int table[6];
@@ -188,7 +188,7 @@ void expectCheckTestsAgree(SearchThread* t, int depth)
 
 TEST(SearchRules, GivesCheckAgreesWithTheMadeMove)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     for (const perft::PerftCase& c : perft::perftCases) {
         perft::ThreadHolder holder;
         ASSERT_TRUE(perft::setup(holder, c.fen));

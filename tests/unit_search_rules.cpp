@@ -36,7 +36,7 @@ struct Node {
 
     Node()
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         resetTranspositionTable(&table);
         allocateTranspositionTable(&table, 16);
     }
