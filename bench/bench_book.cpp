@@ -22,7 +22,7 @@
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
 #include "frontend/startup.h"
-#include "tests/pgn_games.h"
+#include "tools/support/pgn_games.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

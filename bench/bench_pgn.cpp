@@ -10,7 +10,7 @@
 
 #include "frontend/pgn.h"
 #include "frontend/startup.h"
-#include "tests/pgn_games.h"
+#include "tools/support/pgn_games.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "board/time_tools.h"
 #include "frontend/search_output.h"
 #include "frontend/startup.h"
-#include "bench/bench_positions.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/iterative_deepening.h"
+#include "tools/support/bench_positions.h"
 
 static void quietHandler(int, SearchThread*) {}
 

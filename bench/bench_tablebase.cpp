@@ -21,8 +21,8 @@
 #include "tablebase/block_cache.h"
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
-#include "tools/program_arguments.h"
-#include "tools/random_endgame.h"
+#include "tools/support/program_arguments.h"
+#include "tools/support/random_endgame.h"
 
 namespace {
 

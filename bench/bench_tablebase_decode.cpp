@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tablebase/compressed_writer.h"
-#include "tools/compressed_read_back.h"
+#include "tools/support/compressed_read_back.h"
 
 namespace {
 

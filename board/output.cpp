@@ -5,8 +5,26 @@
 
 #include "corvina.h"
 
-std::array<char, 16> pieceLetters{};
-std::array<char, 16> boardSymbols{};
+namespace {
+
+// The upper-case letters at the white codes; with both colours also the
+// black codes' lower-case letters and '*' for an empty square.
+constexpr std::array<char, 16> letterTable(bool bothColours)
+{
+    std::array<char, 16> table{};
+    constexpr const char* symbols = "KkRrNnBbPpQq";
+    for (int code = 4; code < 16; ++code)
+        if (bothColours || (code & 1) == 0) table[code] = symbols[code - 4];
+    if (bothColours) table[0] = '*';
+    return table;
+}
+
+}  // namespace
+
+// Filled at compile time: a move can be written before start-up (the tests
+// print moves with the board tables alone).
+constinit std::array<char, 16> pieceLetters = letterTable(false);
+constinit std::array<char, 16> boardSymbols = letterTable(true);
 std::mutex outputMutex;
 
 namespace {
@@ -81,16 +99,8 @@ void logLine(const char* format, ...)
 
 void initializeOutput()
 {
-    pieceLetters.fill(0);
-    boardSymbols.fill(0);
-    constexpr const char* symbols = "KkRrNnBbPpQq";
-    for (int code = 4; code < 16; ++code) {
-        boardSymbols[code] = symbols[code - 4];
-        if ((code & 1) == 0) {
-            pieceLetters[code] = symbols[code - 4];
-        }
-    }
-    boardSymbols[0] = '*';
+    pieceLetters = letterTable(false);
+    boardSymbols = letterTable(true);
 
     if (FILE* log = fopen(LOG_FILE_NAME, "w"); log != nullptr) {
         fclose(log);

@@ -167,11 +167,19 @@ int setUpOrReport(SearchThread* thread, const char* fen)
     return 1;
 }
 
-// Runs the check on every case's position, set up on one thread of its own;
+// The one record every self-test sets its positions up on (from a FEN, which
+// starts it afresh); too large for the stack.
+SearchThread& scratchThread()
+{
+    static SearchThread thread;
+    return thread;
+}
+
+// Runs the check on every case's position, set up on the scratch thread;
 // the failures it reports added up, a refused FEN counting as one.
 template <class Case, class Check> int testEachPosition(const Case* cases, int count, Check check)
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     int failures = 0;
     for (int i = 0; i < count; ++i)
         failures += setUpOrReport(&thread, cases[i].fen) != 0 ? 1 : check(&thread, cases[i]);
@@ -182,7 +190,7 @@ int startThread(SearchThread* thread) { return setupFromFen(thread, INITIAL_POSI
 
 int testCapturesAndPromotions()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     if (startThread(&thread) != 0) return 1;
     constexpr TestMove moves[] = {
         {E2, E4, 0},    {D7, D5, 0}, {E4, D5, 0}, {D8, D5, 0},     {D2, D4, 0},     {D5, D8, 0}, {D4, D5, 0},
@@ -195,7 +203,7 @@ int testCapturesAndPromotions()
 // Plays a castling game from the initial position and compares the board.
 int testCastlingLine(const char* name, const TestMove* moves, int count, const char* fen)
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     if (startThread(&thread) != 0) return 1;
     return playTestMoves(&thread, moves, count, name) + expectFen(&thread, name, fen);
 }
@@ -218,7 +226,7 @@ int testQueensideCastling()
 
 int testMakeUnmake()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     int failures = 0;
     if (startThread(&thread) != 0) return 1;
     constexpr TestMove first[] = {{E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0},
@@ -248,7 +256,7 @@ int testMakeUnmake()
 
 int testPgnSetup()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     int failures = 0;
     for (const char* fen : {sanCases[0].fen, sanCases[8].fen}) failures += setUpOrReport(&thread, fen);
     return failures;
@@ -463,7 +471,7 @@ int testPawnStructure()
 
 int testEvaluationStart()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     return startThread(&thread);
 }
 
@@ -480,7 +488,7 @@ bool probeGivesExpected(SearchThread* thread, const char* fen, int low, int high
 
 int testTablebaseKbnk()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     int failures = 0;
     failures += !probeGivesExpected(&thread, "B6k/8/8/8/8/8/8/K6N w - - 0 1", MATE_SCORE - 200, MATE_SCORE - 1);
     failures += !probeGivesExpected(&thread, "B6k/8/8/8/8/8/8/K6N b - - 0 1", -MATE_SCORE, -MATE_SCORE + 200);
@@ -489,7 +497,7 @@ int testTablebaseKbnk()
 
 int testTablebaseKrk()
 {
-    static SearchThread thread;
+    SearchThread& thread = scratchThread();
     int failures = 0;
     failures += !probeGivesExpected(&thread, "R6k/8/6K1/8/8/8/8/8 b - - 0 1", -MATE_SCORE, -MATE_SCORE);
     failures += !probeGivesExpected(&thread, "7k/8/6K1/8/8/8/8/R7 w - - 0 1", MATE_SCORE - 1, MATE_SCORE - 1);

@@ -1,4 +1,4 @@
-// Start-up and position set-up shared by the evaluation tests.
+// Position set-up and private caches shared by the evaluation tests.
 #ifndef CORVINA_TESTS_EVALUATION_TEST_SUPPORT_H
 #define CORVINA_TESTS_EVALUATION_TEST_SUPPORT_H
 
@@ -9,19 +9,14 @@
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "perft.h"
 #include "search/evaluation.h"
+#include "tools/support/perft.h"
 
 namespace evaluation_test {
 
-inline void initializeForEvaluationTests()
-{
-    initializeOnceForTests<initializeBoardForTests, initializeFen, initializeEvaluation>();
-}
-
 inline Position fromFen(const char* fen)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Position pos{};
     EXPECT_EQ(parseFen(fen, &pos), 0) << fen;
     recalculatePosition(&pos);

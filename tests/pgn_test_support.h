@@ -1,8 +1,8 @@
 #ifndef CORVINA_TESTS_PGN_TEST_SUPPORT_H
 #define CORVINA_TESTS_PGN_TEST_SUPPORT_H
 
-// Helpers for the PGN tests: start-up of the tables the layer reads, moves
-// in coordinate form, and a whole game tree as one text for comparisons.
+// Helpers for the PGN tests: their fixture, moves in coordinate form, and a
+// whole game tree as one text for comparisons.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,39 +16,23 @@
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
 #include "frontend/search_output.h"
-#include "perft.h"
 #include "search/hash.h"
+#include "tools/support/perft.h"
 
 namespace pgn_test {
 
-inline void initializeOnce()
-{
-    initializeOnceForTests<initializeBoardForTests, initializeOutput, initializeHash, initializePgn>();
-}
-
-// The PGN tests' fixture: the tables read once, messages in the console's form.
+// The PGN tests' fixture: the whole start-up once, messages in the console's form.
 struct PgnTest : ::testing::Test {
-    static void SetUpTestSuite() { initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
     void SetUp() override { commandLineOptions.uciMode = 0; }
 };
 
 // "e2e4", "e7e8q" as a move word; NO_MOVE for anything else.
 inline Move coordinateMove(const std::string& text)
 {
-    if (text.size() < 4) return NO_MOVE;
-    const Square from = makeSquare(text[0] - 'a', text[1] - '1');
-    const Square to = makeSquare(text[2] - 'a', text[3] - '1');
-    int promotion = 0;
-    if (text.size() > 4) {
-        switch (text[4]) {
-        case 'q': promotion = QUEEN; break;
-        case 'r': promotion = ROOK; break;
-        case 'b': promotion = BISHOP; break;
-        case 'n': promotion = KNIGHT; break;
-        default: return NO_MOVE;
-        }
-    }
-    return composeMove(from, to, promotion);
+    const Move move = perft::parseMoveText(text.c_str());
+    // A fifth letter must name the promotion piece.
+    return text.size() > 4 && getPromotion(move) == 0 ? NO_MOVE : move;
 }
 
 inline std::string coordinateText(Move move)

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "frontend/startup.h"
-#include "pgn_games.h"
 #include "pgn_test_support.h"
 #include "process_runner.h"
+#include "tools/support/pgn_games.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tools/engine_pipe.h"
+#include "tools/support/engine_pipe.h"
 
 namespace {
 

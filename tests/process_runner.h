@@ -3,7 +3,7 @@
 
 // Runs the engine binary as a child process with pipes on its standard
 // streams, feeds it its whole input and collects its output, with a time
-// limit (for a dialogue line by line, see tools/engine_pipe.h).
+// limit (for a dialogue line by line, see tools/support/engine_pipe.h).
 
 #include <string>
 #include <vector>

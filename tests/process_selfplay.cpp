@@ -11,7 +11,12 @@
 namespace {
 
 struct SelfPlay : ::testing::TestWithParam<const char*> {
-    static void SetUpTestSuite() { initializeBoardForProcessTests(); }
+    // The referee uses the engine's own board code, set up as the program does.
+    static void SetUpTestSuite()
+    {
+        commandLineOptions.uciMode = 0;  // messages on standard output
+        initializeProgramForTests();
+    }
 };
 
 TEST_P(SelfPlay, GamesAreLegalAndWellFormed)

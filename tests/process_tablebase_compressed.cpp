@@ -23,7 +23,7 @@
 #include "tests/search_test_support.h"
 #include "tests/tablebase_compressed_support.h"
 #include "tests/tablebase_test_support.h"
-#include "tools/engine_pipe.h"
+#include "tools/support/engine_pipe.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ std::vector<int> claimedMates(const std::string& dir, const std::string& fen, in
 
 TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated(true);
     ASSERT_FALSE(t.plain.empty());
     ASSERT_FALSE(t.compressed.empty());
@@ -209,7 +209,7 @@ TEST(TablebaseCompressedProbe, EveryEntryReadsAsInTheUncompressedFiles)
 
 TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
     ASSERT_EQ(loadTablebases(t.plain.c_str()), 0);
@@ -229,7 +229,7 @@ TEST(TablebaseCompressedProbe, EachCompressedNameFormIsFound)
 
 TEST(TablebaseCompressedProbe, ADamagedBlockFailsOnlyItsReads)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const Tables& t = generated();
     ASSERT_FALSE(t.compressed.empty());
     const std::string dir = makeTestDirectory();
@@ -340,7 +340,7 @@ TEST(TablebaseCompressedProbe, BlockSizeAndEntryCountAreChecked)
 // side is probed two plies down.
 TEST(TablebaseCompressedProbe, BlocksThatStillDecodeWrongClaimNoMate)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     buildIndexTables();
     tablebase_test::TableSet tables;
     tables.directory = makeTestDirectory();

@@ -11,10 +11,10 @@
 
 #include "tablebase/file_discovery.h"
 #include "tablebase/probe.h"
-#include "tests/perft.h"
 #include "tests/process_runner.h"
 #include "tests/tablebase_test_support.h"
-#include "tools/engine_pipe.h"
+#include "tools/support/engine_pipe.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class GeneratedTablesProbe : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         tables.directory = makeTestDirectory();
         std::vector<std::string> signatures;
         for (const Ending& e : endings()) signatures.push_back(e.signature);
@@ -170,7 +170,7 @@ TEST_F(GeneratedTablesProbe, EngineStartedWithTheDirectorySearchesWithThem)
 TEST(GeneratedSymmetricTable, BlackToMoveReadsTheWhiteFile)
 {
     if (!perft::fastBuild) GTEST_SKIP() << "the four-man table is made in optimised builds only";
-    search_test::initializeOnce();
+    initializeProgramForTests();
     TableSet rooks;
     rooks.directory = makeTestDirectory();
     const ProcessResult r = tablebase_test::generateTables(rooks.directory, {"krkr"});

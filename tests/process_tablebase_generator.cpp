@@ -17,9 +17,9 @@
 #include "board/position.h"
 #include "search/coordination.h"
 #include "tablebase/index_tables.h"
-#include "tests/perft.h"
 #include "tests/search_test_support.h"
 #include "tests/tablebase_test_support.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class TablebaseGenerator : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         buildIndexTables();
     }
 

@@ -30,7 +30,8 @@ class TablebaseReaderProcess : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        initializeBoardForProcessTests();
+        commandLineOptions.uciMode = 0;  // messages on standard output
+        initializeProgramForTests();
         buildIndexTables();  // the tests number positions before any registration
         directory = new std::string(makeTestDirectory());
         const ProcessResult r = tablebase_test::generateTables(*directory, {"krk", "kqk", "kpk"});

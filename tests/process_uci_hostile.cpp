@@ -73,7 +73,12 @@ std::vector<HostileCase> hostileCases()
 }
 
 struct UciHostileInput : ::testing::TestWithParam<int> {
-    static void SetUpTestSuite() { initializeBoardForProcessTests(); }
+    // The referee uses the engine's own board code, set up as the program does.
+    static void SetUpTestSuite()
+    {
+        commandLineOptions.uciMode = 0;  // messages on standard output
+        initializeProgramForTests();
+    }
 };
 
 TEST_P(UciHostileInput, EngineStaysSound)

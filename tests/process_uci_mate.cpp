@@ -13,7 +13,12 @@
 namespace {
 
 struct UciMate : ::testing::Test {
-    static void SetUpTestSuite() { initializeBoardForProcessTests(); }
+    // The referee uses the engine's own board code, set up as the program does.
+    static void SetUpTestSuite()
+    {
+        commandLineOptions.uciMode = 0;  // messages on standard output
+        initializeProgramForTests();
+    }
     ScopedEngine engine;
     void SetUp() override { startCorvina(engine.pipe); }
 };

@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "board/output.h"
-#include "frontend/startup.h"
-#include "test_startup.h"
-#include "tools/engine_pipe.h"
-#include "tools/uci_referee.h"
+#include "tools/support/engine_pipe.h"
+#include "tools/support/test_startup.h"
+#include "tools/support/uci_referee.h"
 
 // Sanitizer builds run several times slower; time limits grow with them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -21,16 +19,6 @@ constexpr int TIME_SCALE = 5;
 #else
 constexpr int TIME_SCALE = 1;
 #endif
-
-inline void initializeBoardForProcessTests()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The referee uses the engine's own board code, set up as the program does.
-        commandLineOptions.uciMode = 0;
-        initializeProgramForTests();
-    });
-}
 
 // Starts the engine; fails the test when it cannot.
 inline void startCorvina(EnginePipe& engine) { ASSERT_TRUE(startEngine(engine, CORVINA_BINARY)) << CORVINA_BINARY; }

@@ -1,8 +1,8 @@
 #ifndef CORVINA_TESTS_SEARCH_TEST_SUPPORT_H
 #define CORVINA_TESTS_SEARCH_TEST_SUPPORT_H
 
-// Helpers for the search tests: start-up once, and one search of a FEN to a
-// fixed depth through the same request interface as the front end.
+// Helpers for the search tests: one search of a FEN to a fixed depth through
+// the same request interface as the front end, after the whole start-up.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,11 +12,9 @@
 #include "frontend/startup.h"
 #include "search/coordination.h"
 #include "search/iterative_deepening.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace search_test {
-
-inline void initializeOnce() { initializeProgramForTests(); }
 
 // Stands for the front end's handler, so that thread 0 keeps its principal
 // variations as it does in play; counts the events it gets.
@@ -53,7 +51,7 @@ struct SearchSetup {
 // A search of fen to depth on the given number of threads with an empty table.
 inline SearchResult searchToDepth(const char* fen, int depth, int threads = 1)
 {
-    initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     if (!setup.load(fen)) return {NO_MOVE, 0, 0};
     setup.request->depthLimit = depth;

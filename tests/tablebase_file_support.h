@@ -22,11 +22,9 @@
 #include "board/position.h"
 #include "corvina.h"
 #include "tablebase/descriptor.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace tbfile {
-
-inline void initializeBoardTables() { initializeBoardForTests(); }
 
 // A fresh directory under /tmp, removed with everything in it.
 struct ScratchDirectory {

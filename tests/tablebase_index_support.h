@@ -14,15 +14,13 @@
 #include "tablebase/descriptor.h"
 #include "tablebase/index_interface.h"
 #include "tablebase/index_tables.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace tbtest {
 
 // Kinds 1..5: pawn, knight, bishop, rook, queen (the lists' slot order).
 constexpr int PAWN_KIND = 1;
 constexpr Piece PIECE_OF_KIND[6] = {NO_PIECE, WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN};
-
-inline void initializeTablebaseIndexTests() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 
 struct Material {
     int count[2][6] = {};

@@ -22,10 +22,10 @@
 #include "board/legality.h"
 #include "board/position.h"
 #include "search/coordination.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 #include "tests/process_runner.h"
 #include "tests/search_test_support.h"
-#include "tools/random_endgame.h"
+#include "tools/support/random_endgame.h"
 
 namespace tablebase_test {
 

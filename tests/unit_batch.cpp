@@ -237,7 +237,7 @@ TEST(TestSuiteMarks, MateDepthFollowsTheMark)
 // time, the mates found by then are no answer, even the listed ones.
 TEST(TestSuiteMates, ASearchOutOfTimeSolvesNothing)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     search_test::SearchSetup setup;
     ASSERT_TRUE(setup.load("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"));
     SearchRequest* request = setup.request.get();
@@ -274,7 +274,7 @@ class SelfTestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         saved = commandLineOptions;
         commandLineOptions.uciMode = 0;  // messages to standard output
     }

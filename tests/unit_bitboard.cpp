@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "board/bitboard.h"
-#include "tests/test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace {
 

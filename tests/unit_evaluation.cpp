@@ -8,7 +8,6 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
 #include "search/evaluation_colour.h"
@@ -16,13 +15,13 @@
 #include "search/evaluation_material.h"
 #include "search/evaluation_pawns.h"
 #include "search/evaluation_tables.h"
+#include "tools/support/perft.h"
 
 namespace {
 
 using evaluation_test::Caches;
 using evaluation_test::fenOf;
 using evaluation_test::fromFen;
-using evaluation_test::initializeForEvaluationTests;
 
 Position fileMirror(const Position& pos)
 {
@@ -38,7 +37,7 @@ const std::vector<Position>& randomPositions()
 {
     static std::vector<Position> positions;
     if (!positions.empty()) return positions;
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const char* starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -131,7 +130,7 @@ TEST(EvaluationCaches, KingDangerPenaltyIsTheSameFromTheCache)
 
 TEST(EvaluationTables, WorkedValues)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     EXPECT_EQ(openingValue(pieceSquareTable[WHITE_KNIGHT][A8]), 246);
     EXPECT_EQ(endgameValue(pieceSquareTable[WHITE_KNIGHT][A8]), 312);
     EXPECT_EQ(pieceSquareTable[BLACK_KNIGHT][A1], pieceSquareTable[WHITE_KNIGHT][A8]);
@@ -191,7 +190,7 @@ struct MaterialCase {
 // The evaluation's own scan (two 32-bit halves on i386) against the board's.
 TEST(EvaluationMaterial, TableEntries)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const MaterialCase cases[] = {
         {"4k3/8/8/8/8/8/3P4/3RK2r w - - 0 1", 16, 1, 5, 0},   // rook and pawn against rook
         {"4k3/8/8/8/8/8/8/2N1KN2 w - - 0 1", 0, 0, 0, 0},     // two knights
@@ -218,7 +217,7 @@ TEST(EvaluationMaterial, TableEntries)
 
 TEST(EvaluationMaterial, SignatureCapsCounts)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const Position three = fromFen("4k3/8/8/8/8/8/8/RRRRK3 w - - 0 1");
     EXPECT_EQ((colorSignature(&three, WHITE) >> SIGNATURE_ROOK_SHIFT) & 3, 3);
     const Position queens = fromFen("4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
@@ -234,7 +233,7 @@ struct ScaleCase {
 
 TEST(EvaluationMaterial, RunTimeScaleAndSpecialEndgames)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const ScaleCase cases[] = {
         {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0, WHITE},          // rook pawn, king in front
         {"8/8/8/8/3k4/8/P7/K7 w - - 0 1", 16, WHITE},        // king not in front
@@ -277,7 +276,7 @@ TEST(EvaluationMaterial, RunTimeScaleAndSpecialEndgames)
 
 TEST(EvaluationMaterial, ImbalanceAndMopUp)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     // bishop pair for white only: pair value plus the minor majority is not there
     const Position pair = fromFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1");
     const PackedScore expected = packScore(valueBishopPairOpening, valueBishopPairEndgame) + packScore(22, 14);
@@ -301,7 +300,7 @@ TEST(EvaluationMaterial, ImbalanceAndMopUp)
 
 TEST(EvaluationDriver, EdgeCases)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     // kings only: scale 0, phase 256
     EXPECT_EQ(caches.evaluate(fromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1")), 0);
@@ -321,7 +320,7 @@ TEST(EvaluationDriver, EdgeCases)
 
 TEST(EvaluationDriver, PawnlessPositionsAreNeverCached)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     const Position pos = fromFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     EXPECT_EQ(pos.pawnHashValue, 0u);
@@ -342,7 +341,7 @@ TEST(EvaluationDriver, PawnlessPositionsAreNeverCached)
 
 TEST(EvaluationPawns, StructureCases)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     EvalInfo info{};
     // d4 against e6: neither passed nor candidate, both isolated and open; they cancel
     Position pos = fromFen("4k3/8/4p3/8/3P4/8/8/4K3 w - - 0 1");
@@ -371,7 +370,7 @@ TEST(EvaluationPawns, StructureCases)
 
 TEST(EvaluationPawns, UnstoppablePawnAndRookFileBonus)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     // king and pawn on the 7th against a bare king outside the square
     const Position pos = fromFen("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
@@ -384,7 +383,7 @@ TEST(EvaluationPawns, UnstoppablePawnAndRookFileBonus)
 
 TEST(EvaluationKing, ShelterValues)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const Position castled = fromFen("4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1");
     EXPECT_EQ(kingShelter(&castled, G1, WHITE), 25);
     const Position mirrored = perft::mirrorPosition(castled);
@@ -399,7 +398,7 @@ TEST(EvaluationKing, ShelterValues)
 
 TEST(EvaluationKing, NoAttackWithoutQueenOrEnoughPieces)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     // black has its queen and no other piece: only the shelter counts
     const Position pos = fromFen("4k3/8/8/8/8/5q2/5PPP/6K1 w - - 0 1");

@@ -11,17 +11,16 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_bitbase.h"
 #include "search_test_support.h"
+#include "tools/support/perft.h"
 
 namespace {
 
 using evaluation_test::Caches;
 using evaluation_test::fenOf;
 using evaluation_test::fromFen;
-using evaluation_test::initializeForEvaluationTests;
 
 // Kings and at most one pawn a side placed by hand (56: no such pawn).
 Position kingsAndPawns(Square wk, Square bk, Square wp, Square bp, Color toMove, Square enPassant = NO_SQUARE)
@@ -46,7 +45,7 @@ struct BitbaseCase {
 
 TEST(EvaluationBitbase, KnownFacts)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     const BitbaseCase cases[] = {
         {"8/2KP4/8/8/8/8/8/7k w - - 0 1", 800, "pawn on the 7th, the king guards the queening square"},
         {"6k1/8/8/8/8/8/7P/3K4 w - - 0 1", 0, "rook pawn: the defender reaches the corner"},
@@ -75,7 +74,7 @@ TEST(EvaluationBitbase, KnownFacts)
 
 TEST(EvaluationBitbase, IndexTurnsTheBoardForBlackAndFoldsFiles)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     // white king c7, pawn d7, black king h1, white to move
     const Position pos = fromFen("8/2KP4/8/8/8/8/8/7k w - - 0 1");
     EXPECT_EQ(kpkIndex(&pos), 2 * (2 + 4 * 6) + 64 * H1 + 4096 * (D7 - 8) + 200704 * 48);
@@ -115,7 +114,7 @@ int promotionValue(SearchThread* t)
 
 TEST(EvaluationBitbase, EveryKingAndPawnEntryAgreesWithItsMoves)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     perft::ThreadHolder holder;
     int checked = 0;
     // every 5th pawn square in sanitizer builds keeps the test quick
@@ -200,7 +199,7 @@ TEST(EvaluationBitbase, EveryEntryWithAPawnEachAgreesWithItsMoves)
     // move reads the same entries with the board turned over): the entry is
     // the best of its successors, exactly when no promotion is among them and
     // at least that good otherwise.
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     perft::ThreadHolder holder;
     long checked = 0, exact = 0;
     const int step = perft::fastBuild ? 1 : 7;
@@ -239,7 +238,7 @@ TEST(EvaluationBitbase, EveryEntryWithAPawnEachAgreesWithItsMoves)
 
 TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     int draws = 0, wins = 0;
     for (int wp = 8; wp <= 56; wp += 3)
@@ -269,7 +268,7 @@ TEST(EvaluationBitbase, EvaluationIsZeroWhereTheTableSaysDraw)
 
 TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     Caches caches;
     // white has just played d2-d4 beside the black pawn on e4: among the
     // placements the table calls drawn, the evaluation answers 0 without the
@@ -298,7 +297,7 @@ TEST(EvaluationBitbase, EnPassantSquareSkipsTheTable)
 // switched off, on sampled positions agree with it.
 TEST(EvaluationBitbase, DeepSearchesAgreeOnSampledPositions)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     std::mt19937 random(2024);
     int sampled = 0, agreed = 0;
     std::string disagreements;

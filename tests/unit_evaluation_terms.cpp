@@ -9,17 +9,16 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "evaluation_test_support.h"
-#include "perft.h"
 #include "search/evaluation.h"
 #include "search/evaluation_king.h"
 #include "search/evaluation_pawns.h"
 #include "search/evaluation_pieces.h"
 #include "search/evaluation_tables.h"
+#include "tools/support/perft.h"
 
 namespace {
 
 using evaluation_test::fromFen;
-using evaluation_test::initializeForEvaluationTests;
 
 // The evaluation up to the passed pawns: pawn fields, set-up, pieces and the
 // attack maps as the driver completes them (queens included).
@@ -200,7 +199,7 @@ TEST(EvaluationKingSafety, AttackIndexIsCappedAt99)
 {
     // A bare king under queen, two rooks and two knights: the index runs far
     // past the end of the curve and is held at its last entry.
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     EXPECT_EQ(kingSafetyCurve[99], 500);
     auto cache = std::make_unique<KingShelterCache>();
     clearKingShelterCache(cache.get());
@@ -240,7 +239,7 @@ TEST(EvaluationKingSafety, ShelterWorkedByHand)
 
 TEST(EvaluationKingSafety, ShelterAndAttackIndex)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     auto cache = std::make_unique<KingShelterCache>();
     clearKingShelterCache(cache.get());
     // storming pawns on rank 6 are worth nothing: the shelter sum 0 becomes 10
@@ -271,7 +270,7 @@ TEST(EvaluationKingSafety, ShelterAndAttackIndex)
 
 TEST(EvaluationSpace, Counts)
 {
-    initializeForEvaluationTests();
+    initializeProgramForTests();
     struct Case {
         const char* fen;
         int white;

@@ -10,8 +10,8 @@
 #include "board/position.h"
 #include "frontend/game_record.h"
 #include "frontend/uci.h"
-#include "perft.h"
 #include "search/hash.h"
+#include "tools/support/perft.h"
 
 namespace {
 

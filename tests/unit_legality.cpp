@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/position.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/mate_search.h"
-#include "tests/perft.h"
 #include "tests/search_test_support.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ struct MateRun {
 
     bool start(const char* fen, int mateIn, int threads = 1, std::int64_t maximumTime = 0)
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         if (!setup.load(fen)) return false;
         setup.master->maximumTime = maximumTime;
         setup.request->mode = maximumTime != 0 ? SEARCH_MATE_PROBLEM : SEARCH_MATE;
@@ -170,7 +170,7 @@ int mateMoves(int score) { return (MATE_SCORE + 1 - score) / 2; }
 
 class MateSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { search_test::initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
 };
 
 struct MateProblem {

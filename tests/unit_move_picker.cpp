@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/see.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

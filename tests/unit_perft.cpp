@@ -2,7 +2,7 @@
 // positions and their colour mirrors, and make/unmake round trips at every node.
 #include <gtest/gtest.h>
 
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

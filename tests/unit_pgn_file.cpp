@@ -16,7 +16,7 @@ namespace {
 using pgn_test::lineText;
 
 struct PgnFileTest : ::testing::Test {
-    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
     void SetUp() override
     {
         char pattern[] = "/tmp/corvina-pgn-XXXXXX";

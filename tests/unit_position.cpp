@@ -5,7 +5,7 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/position.h"
-#include "tests/test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "board/move_picker.h"
 #include "board/position_check.h"
 #include "search/hash.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ using pgn_test::coordinateMove;
 using pgn_test::coordinateText;
 
 struct San : ::testing::Test {
-    static void SetUpTestSuite() { pgn_test::initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
 };
 
 std::string sanOf(const char* fen, const char* move)

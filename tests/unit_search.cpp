@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "bench/bench_positions.h"
 #include "board/fen.h"
 #include "board/legality.h"
 #include "search/hash.h"
 #include "search/pruning.h"
 #include "search/search.h"
-#include "tests/perft.h"
 #include "tests/search_test_support.h"
+#include "tools/support/bench_positions.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(SearchResults, NodeCountSignature)
     for (const char* fen : benchPositions) total += searchToDepth(fen, SIGNATURE_DEPTH).nodes;
     EXPECT_EQ(total, SEARCH_NODE_SIGNATURE)
         << "The search's node count changed. If the change of search behaviour is intended, set "
-           "SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature).";
+           "SEARCH_NODE_SIGNATURE in tools/support/bench_positions.h to the new total (bench_search --signature).";
 }
 
 TEST(SearchResults, DeepNodeCountSignature)
@@ -108,7 +108,7 @@ TEST(SearchResults, DeepNodeCountSignature)
     for (const char* fen : benchPositions) total += searchToDepth(fen, DEEP_SIGNATURE_DEPTH).nodes;
     EXPECT_EQ(total, DEEP_SEARCH_NODE_SIGNATURE)
         << "The node count of the deeper searches changed. If the change of search behaviour is intended, set "
-           "DEEP_SEARCH_NODE_SIGNATURE in bench/bench_positions.h to the new total (bench_search --signature "
+           "DEEP_SEARCH_NODE_SIGNATURE in tools/support/bench_positions.h to the new total (bench_search --signature "
         << DEEP_SIGNATURE_DEPTH << ").";
 }
 
@@ -116,7 +116,7 @@ TEST(SearchResults, RepetitionReadsNoKeyBelowTheHistory)
 {
     // A half-move clock far beyond the stored plies: the repetition walk must
     // stop at the first stored key (ASan catches a read below the array).
-    search_test::initializeOnce();
+    initializeProgramForTests();
     auto thread = std::make_unique<SearchThread>();
     ASSERT_EQ(setupFromFen(thread.get(), "4k3/8/8/8/8/8/8/4K2R w - - 99 200"), 0);
     thread->position.halfMoveClock = 100000;
@@ -141,7 +141,7 @@ TEST(SearchResults, DrawByRepetitionIsFound)
 
 TEST(SearchTables, ReductionTableSamples)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     struct Row {
         int d;
         int table[6];
@@ -188,7 +188,7 @@ void expectCheckTestsAgree(SearchThread* t, int depth)
 
 TEST(SearchRules, GivesCheckAgreesWithTheMadeMove)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     for (const perft::PerftCase& c : perft::perftCases) {
         perft::ThreadHolder holder;
         ASSERT_TRUE(perft::setup(holder, c.fen));

@@ -25,7 +25,7 @@ void recordFinish(int event, SearchThread* thread)
 // limit alone; the counts are read when thread 0 reports its end.
 FinishCounts searchToNodeLimit(const char* fen, UINT64 limit, int threads)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     EXPECT_TRUE(setup.load(fen));
     setup.master->eventHandler = recordFinish;
@@ -85,7 +85,7 @@ TEST(NodeLimit, RecordsOutsideASearchNeverCheck)
 {
     // A record set up by hand (as the search tests do) turns its check off at
     // its first node and counts on undisturbed.
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     ASSERT_TRUE(setup.load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     SearchThread* thread = setup.master.get();

@@ -11,7 +11,7 @@
 #include "board/output.h"
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

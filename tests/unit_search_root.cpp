@@ -21,7 +21,7 @@ struct TestPositionRun {
 // depthLimit iterations.
 TestPositionRun runWithSolution(const char* fen, Move solution, int depthLimit)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     EXPECT_TRUE(setup.load(fen));
     setup.request->mode = SEARCH_WITH_SOLUTIONS;

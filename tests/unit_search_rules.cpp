@@ -5,7 +5,6 @@
 // entries its searches leave behind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_generation.h"
+#include "frontend/search_output.h"
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -36,7 +36,7 @@ struct Node {
 
     Node()
     {
-        search_test::initializeOnce();
+        initializeProgramForTests();
         resetTranspositionTable(&table);
         allocateTranspositionTable(&table, 16);
     }
@@ -299,10 +299,9 @@ Searched searchedMoves(Node& node, bool (*exempt)(const char*))
     generateLegalMoves(*node.thread, list);
     Searched result;
     for (int i = 0; i < list.count; ++i) {
-        char text[8];
+        char text[MOVE_TEXT_SIZE];
         const Move m = list.moves[i];
-        snprintf(text, sizeof text, "%c%c%c%c", 'a' + (getFrom(m) & 7), '1' + (getFrom(m) >> 3), 'a' + (getTo(m) & 7),
-                 '1' + (getTo(m) >> 3));
+        formatMove(m, text);
         const bool searched = childEntryAfter(node, m) >= 0;
         if (exempt(text)) {
             ++result.exemptAll;

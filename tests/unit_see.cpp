@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/see.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ TEST(Build, Runs)
 {
     EXPECT_EQ(sizeof(void*), CORVINA_I386 ? 4u : 8u);
     EXPECT_EQ(sizeof(UINT64), 8u);
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const search_test::SearchResult result = search_test::searchToDepth(start, 2);
     static SearchThread position;

@@ -33,7 +33,7 @@ using tbtest::TablePosition;
 
 class TablebaseIndexTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tbtest::initializeTablebaseIndexTests(); }
+    static void SetUpTestSuite() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 };
 
 // --- tables -----------------------------------------------------------------

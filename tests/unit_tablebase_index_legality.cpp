@@ -18,7 +18,7 @@
 #include "tablebase/index_functions.h"
 #include "tablebase/index_tables.h"
 #include "tablebase_index_support.h"
-#include "tests/perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ std::string tableName(const ::testing::TestParamInfo<int>& info) { return tableb
 
 class SmallTableLegality : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() { tbtest::initializeTablebaseIndexTests(); }
+    static void SetUpTestSuite() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 };
 
 // Every position of the table with the mover's king where the numbering
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(ThreeAndFourMen, SmallTableLegality, ::testing::ValuesI
 
 TEST(TablebaseIndexLegality, KpkpEnPassantRegionIsWhereTheTableKeepsIt)
 {
-    tbtest::initializeTablebaseIndexTests();
+    initializeOnceForTests<initializeBoardForTests, buildIndexTables>();
     for (int side = 0; side < 2; ++side) {
         SideSurvey s = startSurvey(6, side);
         EXPECT_EQ(s.regionStart, 3838208u);
@@ -270,7 +270,7 @@ TEST(TablebaseIndexLegality, KpkpEnPassantRegionIsWhereTheTableKeepsIt)
 
 class FiveMenLegality : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() { tbtest::initializeTablebaseIndexTests(); }
+    static void SetUpTestSuite() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 };
 
 // Per side: the king pairs that hold the largest numbers and a few random

@@ -75,7 +75,7 @@ bool parseMen(const char* text, const Material& m, TablePosition& p)
 
 class TablebaseIndexNumbering : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tbtest::initializeTablebaseIndexTests(); }
+    static void SetUpTestSuite() { initializeOnceForTests<initializeBoardForTests, buildIndexTables>(); }
 
     // Every row through the table's index function of its side, as the probe calls it.
     template <size_t N> static void expectNumbers(const NumberedPosition (&rows)[N])

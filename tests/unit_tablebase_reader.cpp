@@ -72,7 +72,7 @@ class TablebaseReader : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        tbfile::initializeBoardTables();
+        initializeBoardForTests();
         commandLineOptions.uciMode = 0;  // messages on standard output
     }
     void TearDown() override

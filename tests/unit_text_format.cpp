@@ -7,7 +7,7 @@
 #include "board/output.h"
 #include "board/position.h"
 #include "frontend/text_format.h"
-#include "perft.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ TEST(SearchThreads, OneTwoAndFourThreadsReturnALegalMove)
 
 TEST(SearchThreads, StopWaitAndRestartAThousandTimes)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     int legal = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -80,7 +80,7 @@ TEST(SearchThreads, SlotZeroStopsTheOthersWhenItFinishes)
 {
     // Four threads without any limit: only slot 0 is asked to stop, and the
     // helpers, which would search on for ever, must end because it ended.
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     ASSERT_TRUE(setup.load(threadPositions[1]));
     setNumberOfThreads(4);
@@ -103,7 +103,7 @@ TEST(SearchThreads, SlotZeroStopsTheOthersWhenItFinishes)
 
 TEST(SearchThreads, HardLimitHonouredWithinPollGranularity)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     for (int threads : {1, 4}) {
         SearchSetup setup;
         ASSERT_TRUE(setup.load(threadPositions[1]));
@@ -127,7 +127,7 @@ TEST(SearchThreads, HardLimitHonouredWithinPollGranularity)
 
 TEST(SearchThreads, HardLimitInsideTheFirstIterationStillGivesAMove)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     ASSERT_TRUE(setup.load(threadPositions[1]));
     setup.master->maximumTime = -1;   // the very first poll is past the limit
@@ -141,7 +141,7 @@ TEST(SearchThreads, HardLimitInsideTheFirstIterationStillGivesAMove)
 
 TEST(SearchThreads, PonderSearchIgnoresTheClockUntilPonderHit)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     SearchSetup setup;
     ASSERT_TRUE(setup.load(threadPositions[0]));
     setup.master->targetTime = 1;
@@ -182,7 +182,7 @@ void* runProbe(void* argument)
 
 TEST(SearchStack, DeepestSearchFitsItsStack)
 {
-    search_test::initializeOnce();
+    initializeProgramForTests();
     const std::size_t size = SEARCH_THREAD_STACK_SIZE;
     void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(stack, MAP_FAILED);

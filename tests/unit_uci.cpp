@@ -11,9 +11,9 @@
 #include "frontend/search_output.h"
 #include "frontend/uci.h"
 #include "frontend/uci_options.h"
-#include "perft.h"
 #include "search/coordination.h"
 #include "search/hash.h"
+#include "tools/support/perft.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 namespace {
 
 struct UciProtocol : ::testing::Test {
-    static void SetUpTestSuite() { search_test::initializeOnce(); }
+    static void SetUpTestSuite() { initializeProgramForTests(); }
     void SetUp() override { setNumberOfThreads(1); }
     void TearDown() override { newGameFlag.store(0); }
 

@@ -3,7 +3,7 @@
 //
 //   kpk_generator search/kpk_bitbase_data.cpp
 //
-// The solver (tools/retrograde_solver.h) works out every ending a promotion
+// The solver (tools/support/retrograde_solver.h) works out every ending a promotion
 // or a capture leads to as well; the bitbase keeps only win or not.
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "search/evaluation_bitbase.h"
-#include "tools/retrograde_solver.h"
+#include "tools/support/retrograde_solver.h"
 
 namespace {
 

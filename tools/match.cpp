@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "frontend/startup.h"
-#include "tools/engine_pipe.h"
-#include "tools/uci_referee.h"
+#include "tools/support/engine_pipe.h"
+#include "tools/support/uci_referee.h"
 
 namespace {
 

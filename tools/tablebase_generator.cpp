@@ -18,8 +18,8 @@
 
 #include "tablebase/descriptor.h"
 #include "tablebase/index_tables.h"
-#include "tools/program_arguments.h"
-#include "tools/retrograde_solver.h"
+#include "tools/support/program_arguments.h"
+#include "tools/support/retrograde_solver.h"
 
 namespace {
 

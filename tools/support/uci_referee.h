@@ -1,5 +1,5 @@
-#ifndef CORVINA_TOOLS_UCI_REFEREE_H
-#define CORVINA_TOOLS_UCI_REFEREE_H
+#ifndef CORVINA_TOOLS_SUPPORT_UCI_REFEREE_H
+#define CORVINA_TOOLS_SUPPORT_UCI_REFEREE_H
 
 // The referee of engine games driven through UCI: keeps the game with our own
 // board code, tests each move for legality, adjudicates the end of a game, and

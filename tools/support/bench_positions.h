@@ -1,5 +1,5 @@
-#ifndef CORVINA_BENCH_BENCH_POSITIONS_H
-#define CORVINA_BENCH_BENCH_POSITIONS_H
+#ifndef CORVINA_TOOLS_SUPPORT_BENCH_POSITIONS_H
+#define CORVINA_TOOLS_SUPPORT_BENCH_POSITIONS_H
 
 // The fixed positions of the search bench and of the node-count signature:
 // openings, middlegames, endgames, positions in check and with promotions.

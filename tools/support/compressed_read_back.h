@@ -1,5 +1,5 @@
-#ifndef CORVINA_TOOLS_COMPRESSED_READ_BACK_H
-#define CORVINA_TOOLS_COMPRESSED_READ_BACK_H
+#ifndef CORVINA_TOOLS_SUPPORT_COMPRESSED_READ_BACK_H
+#define CORVINA_TOOLS_SUPPORT_COMPRESSED_READ_BACK_H
 
 // A compressed table file read back through the engine's own decoder, block
 // by block, against the uncompressed bytes it was made from; and the whole

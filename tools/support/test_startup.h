@@ -1,7 +1,8 @@
-// The start-up the tests share: the board tables (what the board, move and
-// tablebase-index tests need) or the whole program. Each runs once per process.
-#ifndef CORVINA_TESTS_TEST_STARTUP_H
-#define CORVINA_TESTS_TEST_STARTUP_H
+// The one start-up of the tests (and of the perft bench): the board tables
+// (what the board, move and tablebase-index tests need) or the whole program,
+// or a list of steps of one's own. Each list runs once per process.
+#ifndef CORVINA_TOOLS_SUPPORT_TEST_STARTUP_H
+#define CORVINA_TOOLS_SUPPORT_TEST_STARTUP_H
 
 #include <mutex>
 

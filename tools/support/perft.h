@@ -1,10 +1,9 @@
 // Test-only perft drivers and helpers shared by the move tests and the perft
 // benchmark.
-#ifndef CORVINA_TESTS_PERFT_H
-#define CORVINA_TESTS_PERFT_H
+#ifndef CORVINA_TOOLS_SUPPORT_PERFT_H
+#define CORVINA_TOOLS_SUPPORT_PERFT_H
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,8 +16,10 @@
 #include "board/position.h"
 #include "board/position_check.h"
 #include "corvina.h"
+#include "frontend/search_output.h"
+#include "frontend/uci.h"
 #include "search/evaluation_tables.h"
-#include "test_startup.h"
+#include "tools/support/test_startup.h"
 
 namespace perft {
 
@@ -153,35 +154,17 @@ inline std::uint64_t perftLegal(SearchThread* t, int depth)
     return nodes;
 }
 
-// Coordinate text of a move (e2e4, e7e8q) for messages.
+// Coordinate text of a move (e2e4, e7e8q) for messages, as the engine writes it.
 inline std::string moveText(Move move)
 {
-    static const char promotionLetter[16] = {0, 0, 0, 0, 0, 0, 'r', 0, 'n', 0, 'b', 0, 0, 0, 'q', 0};
-    std::string text;
-    for (Square s : {getFrom(move), getTo(move)}) {
-        text += char('a' + fileOf(s));
-        text += char('1' + rankOf(s));
-    }
-    if (getPromotion(move) && promotionLetter[getPromotion(move)]) text += promotionLetter[getPromotion(move)];
+    char text[MOVE_TEXT_SIZE];
+    formatMove(move, text);
     return text;
 }
 
-// Reads a move in coordinate notation (e2e4, e7e8q); NO_MOVE for bad text.
-inline Move parseMoveText(const char* text)
-{
-    if (std::strlen(text) < 4) return NO_MOVE;
-    const int f1 = text[0] - 'a', r1 = text[1] - '1', f2 = text[2] - 'a', r2 = text[3] - '1';
-    if (f1 < 0 || f1 > 7 || r1 < 0 || r1 > 7 || f2 < 0 || f2 > 7 || r2 < 0 || r2 > 7) return NO_MOVE;
-    int promotion = 0;
-    switch (text[4]) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    default: break;
-    }
-    return composeMove(makeSquare(f1, r1), makeSquare(f2, r2), promotion);
-}
+// Reads a move in coordinate notation (e2e4, e7e8q) as the engine reads it;
+// NO_MOVE for bad text.
+inline Move parseMoveText(const char* text) { return isCoordinateMove(text) ? parseUciMove(text) : NO_MOVE; }
 
 // The positions with known perft counts used by the tests and the benchmark.
 struct PerftCase {

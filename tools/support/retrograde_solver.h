@@ -12,8 +12,8 @@
 // Values are signed bytes for the side to move, ordered like scores: a win in
 // d plies is 127 - d, a loss in d plies d - 127 (-127: mated), 0 a draw. The
 // value of a move is after() of the position it leads to.
-#ifndef CORVINA_TOOLS_RETROGRADE_SOLVER_H
-#define CORVINA_TOOLS_RETROGRADE_SOLVER_H
+#ifndef CORVINA_TOOLS_SUPPORT_RETROGRADE_SOLVER_H
+#define CORVINA_TOOLS_SUPPORT_RETROGRADE_SOLVER_H
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
-#ifndef CORVINA_TOOLS_PROGRAM_ARGUMENTS_H
-#define CORVINA_TOOLS_PROGRAM_ARGUMENTS_H
+#ifndef CORVINA_TOOLS_SUPPORT_PROGRAM_ARGUMENTS_H
+#define CORVINA_TOOLS_SUPPORT_PROGRAM_ARGUMENTS_H
 
 // The command-line check the tools and benchmarks share.
 #include <cstdio>

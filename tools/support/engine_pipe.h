@@ -1,5 +1,5 @@
-#ifndef CORVINA_TOOLS_ENGINE_PIPE_H
-#define CORVINA_TOOLS_ENGINE_PIPE_H
+#ifndef CORVINA_TOOLS_SUPPORT_ENGINE_PIPE_H
+#define CORVINA_TOOLS_SUPPORT_ENGINE_PIPE_H
 
 // Drives a UCI engine binary as a child process through two pipes: lines go
 // to its standard input, which stays open, and its answers are read line by

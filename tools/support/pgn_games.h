@@ -1,5 +1,5 @@
-#ifndef CORVINA_TESTS_PGN_GAMES_H
-#define CORVINA_TESTS_PGN_GAMES_H
+#ifndef CORVINA_TOOLS_SUPPORT_PGN_GAMES_H
+#define CORVINA_TOOLS_SUPPORT_PGN_GAMES_H
 
 // Games of the engine against itself for the PGN tests and the PGN bench:
 // each move is the best of the legal moves by a one-ply look with the static

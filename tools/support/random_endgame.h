@@ -1,5 +1,5 @@
-#ifndef CORVINA_TOOLS_RANDOM_ENDGAME_H
-#define CORVINA_TOOLS_RANDOM_ENDGAME_H
+#ifndef CORVINA_TOOLS_SUPPORT_RANDOM_ENDGAME_H
+#define CORVINA_TOOLS_SUPPORT_RANDOM_ENDGAME_H
 
 // Random endgame positions for the tablebase tests and benchmarks: the two
 // kings apart and a few men on random squares, kept when legal.
