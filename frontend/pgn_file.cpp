@@ -183,6 +183,9 @@ bool scanTextByte(ScanState* s, char c)
         break;
     case ';': s->restOfLine = true; break;
     case '{':
+        // The reader passes over a tag line whole: a brace in a tag value
+        // opens no comment.
+        if (s->tagLine) break;
         leaveLineStart(s);
         s->level = PGN_SCAN_COMMENT;
         return false;

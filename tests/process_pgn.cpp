@@ -161,13 +161,14 @@ TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
 }
 
 // Files as other tools leave them, indexed as pgn-extract reads them: games
-// joined with cat (LF, CR LF, a byte order mark at each file's start) and
-// escape lines that hold a '{'.
+// joined with cat (LF, CR LF, a byte order mark at each file's start),
+// escape lines and tag values that hold a '{'.
 TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
 {
     const std::string pgnExtract = findPgnExtract();
     if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
     const std::string games[] = {
+        "[Event \"D {\"]\n[Site \"a \\\" b\"]\n[Result \"*\"]\n\n1. g3 *\n",
         "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
         "[Event \"B\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5\n% a note {\n2. c4 1/2-1/2\n",
         "[Event \"C\"]\n[Result \"*\"]\n\n1. c4 (1. Nf3 0-1) e5 *\n",
@@ -194,7 +195,7 @@ TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
         PgnFile theirFile;
         ASSERT_EQ(openPgnFile(&ourFile, ours.c_str()), 0);
         ASSERT_EQ(openPgnFile(&theirFile, theirs.c_str()), 0);
-        EXPECT_EQ(theirFile.gameCount, 3);
+        EXPECT_EQ(theirFile.gameCount, 4);
         EXPECT_EQ(ourFile.gameCount, theirFile.gameCount) << content;
         // Two games read as one would stop the reader on the second's tags.
         for (PgnOffset n = 1; ourFile.gameCount == theirFile.gameCount && n <= ourFile.gameCount; ++n) {

@@ -133,6 +133,9 @@ const std::vector<JoinCase>& joinCases()
              "\n% {\n" + namedGame("C", "1. c4 *"),
          {"A", "B", "C"}},
         {"%{\r\n" + namedGame("A", "*", "\r\n") + "\r\n%\r\n" + namedGame("B", "*", "\r\n"), {"A", "B"}},
+        // A brace in a tag value opens no comment (a quote in it may be escaped).
+        {"[Event \"A {\"]\n[Site \"a \\\" b\"]\n[Result \"*\"]\n\n1. e4 *\n\n" + namedGame("B", "1. d4 *"),
+         {"A {", "B"}},
         // An escape line between tags splits no game; a '%' after a blank is
         // no escape, so its '{' opens a comment, as the reader reads it.
         {"[Event \"A\"]\n%x\n[Site \"s\"]\n\n1. e4 *\n\n" + namedGame("B", "1. e4 %{\n") + "\n" + namedGame("C", "*"),
