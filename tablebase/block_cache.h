@@ -6,6 +6,8 @@
 // table side. The cache also opens the table files on first use.
 #include <cstdint>
 
+#include "tablebase/tablebase.h"
+
 constexpr int TB_BLOCK_SIZE = 8192;
 constexpr int CACHE_SLOT_DATA_SIZE = TB_BLOCK_SIZE + 36;  // the decoder may write up to 15 bytes past a block
 constexpr int TB_VALUE_UNKNOWN = 32767;
@@ -31,9 +33,8 @@ extern CacheSlot* lruHead;
 extern CacheSlot* lruTail;
 extern CacheSlot* freeSlots;
 
-// Replaces the cache by one of megabytes MB: 0, -1 when the memory cannot be
-// had (the cache in place stays), -2 when it cannot hold the slots.
-int setTablebaseCache(unsigned megabytes);
+// setTablebaseCache (tablebase.h) allocates the buffer; this makes a given
+// buffer the cache.
 bool assignCacheBuffer(void* buffer, std::uint64_t size);
 // Every slot free, every chain empty.
 void resetTablebaseCache();

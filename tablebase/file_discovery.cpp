@@ -285,6 +285,15 @@ int loadTablebases(const char* pathList)
     return 0;
 }
 
+int initializeTablebase()
+{
+    unlockTablebases();
+    if (commandLineOptions.tablebasePath != nullptr) {
+        return loadTablebases(commandLineOptions.tablebasePath);
+    }
+    return 0;
+}
+
 void closeTableSideFiles(int id, int side)
 {
     TablebaseDescriptor* table = &tablebaseDescriptors[id];

@@ -2,21 +2,17 @@
 #define CORVINA_TABLEBASE_FILE_DISCOVERY_H
 
 // Finding the table files along a directory list, checking their sizes and
-// registering them; the entry point of "-e" and "NalimovPath".
+// registering them; the entry point of "-e" and "NalimovPath" (loadTablebases,
+// initializeTablebase in tablebase.h).
 #include <cstdint>
+
+#include "tablebase/tablebase.h"
 
 struct DecodeState;
 
-// Set while registered tables and a cache are usable; the search probes
-// only then. Changed only while no search runs.
-extern bool tablebasesAvailable;
 // The one decode state of compressed blocks; null without compressed files.
 extern DecodeState* sharedDecodeState;
 
-// Registers the tables along the list (directories separated by ',', ';'
-// or ':'; an empty element is the current directory) and sets up a 4 MB
-// cache. 0 on success, -1 when nothing was found or the cache failed.
-int loadTablebases(const char* pathList);
 // Drops the previous registration and registers anew; the largest number of
 // men of a registered table (3..6), or 0.
 int registerTablebases(const char* pathList);

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <thread>
 
-#include "tablebase/file_discovery.h"
 #include "tablebase/memory.h"
 
 MaterialNode* materialTree[5];
@@ -19,15 +18,6 @@ void lockTablebases()
 }
 
 void unlockTablebases() { tablebaseLock.held.store(false, std::memory_order_release); }
-
-int initializeTablebase()
-{
-    unlockTablebases();
-    if (commandLineOptions.tablebasePath != nullptr) {
-        return loadTablebases(commandLineOptions.tablebasePath);
-    }
-    return 0;
-}
 
 MaterialNode* newMaterialNode(int n, int depth)
 {

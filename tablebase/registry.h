@@ -3,8 +3,7 @@
 
 // Which tables are registered, and which table holds a given material: the
 // material tree from the ten piece counts to a signed table id, the
-// registration tests, the lock that serialises probes, and the module's
-// start-up.
+// registration tests, and the lock that serialises probes.
 #include <atomic>
 #include <cstdint>
 
@@ -38,9 +37,6 @@ struct TablebaseSpinLock {
 extern TablebaseSpinLock tablebaseLock;
 void lockTablebases();
 void unlockTablebases();
-
-// Module start-up: the lock, then the tables along the "-e" path list.
-int initializeTablebase();
 
 void buildMaterialTree();
 MaterialNode* newMaterialNode(int n, int depth);
