@@ -8,7 +8,6 @@
 #include "board/output.h"
 #include "tablebase/compressed_hooks.h"
 #include "tablebase/descriptor.h"
-#include "tablebase/file_discovery.h"
 
 void* cacheBuffer = nullptr;
 CacheSlot* cacheSlots = nullptr;
@@ -16,6 +15,7 @@ std::uint64_t cacheSlotCount = 0;
 CacheSlot* lruHead = nullptr;
 CacheSlot* lruTail = nullptr;
 CacheSlot* freeSlots = nullptr;
+DecodeState* sharedDecodeState = nullptr;
 
 // The valid-byte count shares the word of the side, so a slot header stays
 // 56 bytes (32 on i386) and 4 MB hold 506 slots (507).
@@ -70,6 +70,17 @@ int slotByte(const CacheSlot* slot, unsigned offset)
     return offset < slot->validBytes ? int(std::int8_t(slot->data[offset])) : TB_VALUE_UNKNOWN;
 }
 
+void closeTableSideFiles(int id, int side)
+{
+    TablebaseDescriptor* table = &tablebaseDescriptors[id];
+    for (int extent = 0; extent < MAX_EXTENTS; ++extent) {
+        if (table->file[side][extent] != nullptr) {
+            std::fclose(table->file[side][extent]);
+            table->file[side][extent] = nullptr;
+        }
+    }
+}
+
 // Opens an extent's file, once more after closing all others when the
 // process is out of file handles.
 std::FILE* openExtent(TablebaseDescriptor* table, int side, int extent)
@@ -116,6 +127,14 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
 }
 
 }  // namespace
+
+void closeTablebaseFiles()
+{
+    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
+        closeTableSideFiles(id, 0);
+        closeTableSideFiles(id, 1);
+    }
+}
 
 void resetTablebaseCache()
 {

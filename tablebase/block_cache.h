@@ -26,6 +26,12 @@ struct CacheSlot {
     std::uint8_t* data;  // CACHE_SLOT_DATA_SIZE bytes
 };
 
+struct DecodeState;
+
+// The one decode state of compressed blocks; registration makes it when it
+// registers compressed files, null otherwise.
+extern DecodeState* sharedDecodeState;
+
 extern void* cacheBuffer;
 extern CacheSlot* cacheSlots;
 extern std::uint64_t cacheSlotCount;  // 0: no cache, every read is unknown
@@ -41,5 +47,7 @@ void resetTablebaseCache();
 // The byte at offset of a block as a signed value, or TB_VALUE_UNKNOWN when
 // the block cannot be read or the file ends before it. Under tablebaseLock.
 int readCachedByte(int id, int side, unsigned block, unsigned offset);
+// The files are opened by the cache on first use; closes all of them.
+void closeTablebaseFiles();
 
 #endif

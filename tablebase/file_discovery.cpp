@@ -18,7 +18,6 @@
 static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 bool tablebasesAvailable = false;
-DecodeState* sharedDecodeState = nullptr;
 
 namespace {
 
@@ -292,23 +291,4 @@ int initializeTablebase()
         return loadTablebases(commandLineOptions.tablebasePath);
     }
     return 0;
-}
-
-void closeTableSideFiles(int id, int side)
-{
-    TablebaseDescriptor* table = &tablebaseDescriptors[id];
-    for (int extent = 0; extent < MAX_EXTENTS; ++extent) {
-        if (table->file[side][extent] != nullptr) {
-            std::fclose(table->file[side][extent]);
-            table->file[side][extent] = nullptr;
-        }
-    }
-}
-
-void closeTablebaseFiles()
-{
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        closeTableSideFiles(id, 0);
-        closeTableSideFiles(id, 1);
-    }
 }

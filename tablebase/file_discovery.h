@@ -8,11 +8,6 @@
 
 #include "tablebase/tablebase.h"
 
-struct DecodeState;
-
-// The one decode state of compressed blocks; null without compressed files.
-extern DecodeState* sharedDecodeState;
-
 // Drops the previous registration and registers anew; the largest number of
 // men of a registered table (3..6), or 0.
 int registerTablebases(const char* pathList);
@@ -23,8 +18,5 @@ bool registerTablebaseFile(const char* dir, int id, int side, int extent);
 // True when a file holds a full or the last extent's number of entries;
 // otherwise the "corrupted" message is out and the file is to be skipped.
 bool checkTableFileSize(int id, int side, int extent, std::uint64_t entries, const char* name);
-
-void closeTablebaseFiles();
-void closeTableSideFiles(int id, int side);
 
 #endif
