@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 #include "board/output.h"
-#include "tablebase/compressed_hooks.h"
+#include "tablebase/compressed_file.h"
 #include "tablebase/descriptor.h"
 
 void* cacheBuffer = nullptr;
@@ -103,15 +103,12 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
     std::FILE* file = openExtent(table, side, extent);
     if (file == nullptr) return false;
     if (table->compressedTable[side][extent] != nullptr) {
-        const CompressedTable* compressed = table->compressedTable[side][extent];
-        if (sharedDecodeState == nullptr) return false;
-        if (initDecodeState(sharedDecodeState, TB_BLOCK_SIZE, slot->data) != 0) return false;
-        if (loadCompressedBlock(sharedDecodeState, compressed, file, int(localBlock)) != 0) return false;
-        const int size = loadedBlockSize(sharedDecodeState);
-        if (size < 0 || size > TB_BLOCK_SIZE) return false;
-        if (expandBlock(sharedDecodeState, compressed, size) != 0) return false;
-        // A flipped bit or a misplaced block may still expand, to wrong values.
-        if (checkBlockChecksum(compressed, int(localBlock), slot->data, size) != 0) return false;
+        // Checked against its checksum too: a flipped bit or a misplaced block
+        // may still expand, to wrong values.
+        int size = 0;
+        if (readCompressedBlock(sharedDecodeState, table->compressedTable[side][extent], file, int(localBlock),
+                                slot->data, &size) != 0)
+            return false;
         slot->validBytes = std::uint16_t(size);
         return true;
     }

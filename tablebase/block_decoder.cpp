@@ -240,6 +240,8 @@ int newDecodeState(DecodeState** out, int size)
     return 0;
 }
 
+void freeDecodeState(DecodeState* state) { std::free(state); }
+
 int loadCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block)
 {
     if (state == nullptr || state->marker != DECODE_STATE_MARKER || state->output == nullptr || table == nullptr ||

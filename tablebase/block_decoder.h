@@ -121,6 +121,7 @@ struct DecodeState {
 
 // A new state without an output buffer, for blocks of up to size bytes.
 int newDecodeState(DecodeState** out, int size);
+void freeDecodeState(DecodeState* state);
 // Prepares the state for one output buffer of size bytes and the decoder's
 // spare bytes behind them.
 int initDecodeState(DecodeState* state, int size, std::uint8_t* output);

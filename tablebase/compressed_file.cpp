@@ -70,21 +70,38 @@ std::uint32_t tableChecksum(const std::uint8_t* data, int length)
     return crc;
 }
 
-std::int32_t blockOffset(const CompressedTable* table, unsigned i)
-{
-    const unsigned group = i / 16;
-    if (i & 8) {
-        return std::int32_t(std::int64_t(table->coarseOffsets[group + 1]) - table->offsetDeltas[i]);
-    }
-    return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
-}
-
 int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size)
 {
     if (i < 0 || i >= table->blockCount || tableChecksum(data, size) != table->blockChecksums[i]) {
         return decodeError(CHECK_BLOCK_CHECKSUM, DECODE_BROKEN);
     }
     return 0;
+}
+
+int readCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block,
+                        std::uint8_t* output, int* size)
+{
+    int code = initDecodeState(state, DECODE_BLOCK_SIZE, output);
+    if (code == 0) code = loadCompressedBlock(state, table, file, block);
+    if (code == 0) code = expandBlock(state, table, state->expectedSize);
+    if (code == 0) code = checkBlockChecksum(table, block, output, state->expectedSize);
+    if (code == 0) *size = state->expectedSize;
+    return code;
+}
+
+void freeCompressedTable(CompressedTable* table) { std::free(table); }
+
+// The blocks before the last are full; a two-byte table counts entries of
+// two bytes each.
+std::uint64_t compressedEntryCount(const CompressedTable* table, int entrySize)
+{
+    const std::uint64_t fullBlocks = std::uint64_t(table->blockCount - 1);
+    const std::uint64_t blockSize = std::uint64_t(table->blockSize);
+    const std::uint64_t last = std::uint64_t(table->lastBlockSize);
+    if (entrySize == 2) {
+        return last / 2 + fullBlocks * (blockSize / 2);
+    }
+    return blockSize * fullBlocks + last;
 }
 
 int openCompressedTable(CompressedTable** out, std::FILE* file)

@@ -8,7 +8,8 @@
 
 #include "board/output.h"
 #include "tablebase/block_cache.h"
-#include "tablebase/compressed_hooks.h"
+#include "tablebase/block_decoder.h"
+#include "tablebase/compressed_file.h"
 #include "tablebase/descriptor.h"
 #include "tablebase/index_tables.h"
 #include "tablebase/memory.h"
@@ -116,19 +117,15 @@ CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* 
         if (compressed != nullptr) freeCompressedTable(compressed);
         return nullptr;
     }
-    const int blockSize = compressedBlockSize(compressed);
-    if (blockSize != COMPRESSED_BLOCK_SIZE) {
-        printOut("*** %s: Unsupported block size %d\n", name, blockSize);
+    if (compressed->blockSize != COMPRESSED_BLOCK_SIZE) {
+        printOut("*** %s: Unsupported block size %d\n", name, compressed->blockSize);
         freeCompressedTable(compressed);
         return nullptr;
     }
-    // Without the reader the header is not read, so there is nothing to measure.
-    if (compressedReaderPresent()) {
-        const int entrySize = (table->flags & TB_TWO_BYTE) ? 2 : 1;
-        if (!checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name)) {
-            freeCompressedTable(compressed);
-            return nullptr;
-        }
+    const int entrySize = (table->flags & TB_TWO_BYTE) ? 2 : 1;
+    if (!checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name)) {
+        freeCompressedTable(compressed);
+        return nullptr;
     }
     return compressed;
 }
