@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include "board/output.h"
-#include "tablebase/compressed_file.h"
 #include "tablebase/descriptor.h"
 
 void* cacheBuffer = nullptr;
@@ -24,6 +23,8 @@ static_assert(sizeof(CacheSlot) == (sizeof(void*) == 8 ? 56 : 32));
 namespace {
 
 constexpr std::uint64_t SLOT_BYTES = sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE;
+// A split side holds 2^18 blocks in each extent.
+constexpr int BLOCKS_PER_EXTENT_SHIFT = LOG2_EXTENT_BYTES - TB_LOG2_BLOCK_SIZE;
 
 CacheSlot** chainOf(const CacheSlot* slot)
 {

@@ -6,13 +6,11 @@
 // table side. The cache also opens the table files on first use.
 #include <cstdint>
 
+#include "tablebase/compressed_file.h"
 #include "tablebase/tablebase.h"
 
-constexpr int TB_BLOCK_SIZE = 8192;
 constexpr int CACHE_SLOT_DATA_SIZE = TB_BLOCK_SIZE + 36;  // the decoder may write up to 15 bytes past a block
 constexpr int TB_VALUE_UNKNOWN = 32767;
-// A side's block b lies in extent b >> 18 of a split table (2^31 bytes each).
-constexpr int BLOCKS_PER_EXTENT_SHIFT = 18;
 
 struct CacheSlot {
     std::int32_t table;

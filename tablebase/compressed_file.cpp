@@ -81,7 +81,7 @@ int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* 
 int readCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block,
                         std::uint8_t* output, int* size)
 {
-    int code = initDecodeState(state, DECODE_BLOCK_SIZE, output);
+    int code = initDecodeState(state, TB_BLOCK_SIZE, output);
     if (code == 0) code = loadCompressedBlock(state, table, file, block);
     if (code == 0) code = expandBlock(state, table, state->expectedSize);
     if (code == 0) code = checkBlockChecksum(table, block, output, state->expectedSize);

@@ -25,6 +25,12 @@
 #include <cstdint>
 #include <cstdio>
 
+// Table data, compressed or not, is read in blocks of 8 KB: the unit of the
+// block cache, and the block size of every compressed file the engine reads
+// or writes.
+constexpr int TB_LOG2_BLOCK_SIZE = 13;
+constexpr int TB_BLOCK_SIZE = 1 << TB_LOG2_BLOCK_SIZE;
+
 // Error codes: (check number << 8) | kind; 0 is success.
 constexpr int DECODE_READ_ERROR = 2;
 constexpr int DECODE_NO_MEMORY = 5;

@@ -25,8 +25,7 @@ namespace {
 constexpr int MEN_IDS_THREE = 5;  // ids 1-5 three men, 6-35 four, 36-145 five, above six
 constexpr int MEN_IDS_FOUR = 35;
 constexpr int MEN_IDS_FIVE = 145;
-constexpr std::uint64_t SPLIT_EXTENT_BYTES = std::uint64_t(1) << 31;
-constexpr int COMPRESSED_BLOCK_SIZE = 8192;
+constexpr std::uint64_t SPLIT_EXTENT_BYTES = std::uint64_t(1) << LOG2_EXTENT_BYTES;
 // Room for "/", a six-letter signature, ".x", ".nbw" and ".emd".
 constexpr std::size_t NAME_SUFFIX_ROOM = 32;
 
@@ -117,7 +116,7 @@ CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* 
         if (compressed != nullptr) freeCompressedTable(compressed);
         return nullptr;
     }
-    if (compressed->blockSize != COMPRESSED_BLOCK_SIZE) {
+    if (compressed->blockSize != TB_BLOCK_SIZE) {
         printOut("*** %s: Unsupported block size %d\n", name, compressed->blockSize);
         freeCompressedTable(compressed);
         return nullptr;
@@ -256,7 +255,7 @@ int registerTablebases(const char* pathList)
     std::free(element);
 
     if (sharedDecodeState == nullptr && anyCompressedTable()) {
-        const int code = newDecodeState(&sharedDecodeState, COMPRESSED_BLOCK_SIZE);
+        const int code = newDecodeState(&sharedDecodeState, TB_BLOCK_SIZE);
         if (code != 0) fatalTablebaseError("*** Cannot allocate decode block: error code %d\n", code);
     }
     if (largest > MEN_IDS_FIVE) return 6;

@@ -85,8 +85,9 @@ int readTableValue(int id, int side, UINT64 index)
     // Numbers past the stored entries belong to no legal position.
     if (index >= UINT64(table->entryCount[side])) return TB_VALUE_UNKNOWN;
     if (table->flags & TB_TWO_BYTE) {
-        const unsigned block = unsigned(index >> 12);
-        const unsigned offset = 2 * unsigned(index & 4095);
+        // Half as many entries as bytes to a block.
+        const unsigned block = unsigned(index >> (TB_LOG2_BLOCK_SIZE - 1));
+        const unsigned offset = 2 * unsigned(index & (TB_BLOCK_SIZE / 2 - 1));
         const int lo = readCachedByte(id, side, block, offset);
         if (lo == TB_VALUE_UNKNOWN) return lo;
         const int hi = readCachedByte(id, side, block, offset + 1);
@@ -98,7 +99,8 @@ int readTableValue(int id, int side, UINT64 index)
         for (UINT64 entry : KPPKP_LONG_LOSSES)
             if (index == entry) return KPPKP_LONG_LOSS_VALUE;
     }
-    const int b = readCachedByte(id, side, unsigned(index >> 13), unsigned(index & 8191));
+    const int b = readCachedByte(id, side, unsigned(index >> TB_LOG2_BLOCK_SIZE),
+                                 unsigned(index & (TB_BLOCK_SIZE - 1)));
     return b == TB_VALUE_UNKNOWN ? b : widenByte(b);
 }
 
