@@ -8,12 +8,7 @@
 #include "board/output.h"
 #include "tablebase/descriptor.h"
 
-void* cacheBuffer = nullptr;
-CacheSlot* cacheSlots = nullptr;
 std::uint64_t cacheSlotCount = 0;
-CacheSlot* lruHead = nullptr;
-CacheSlot* lruTail = nullptr;
-CacheSlot* freeSlots = nullptr;
 DecodeState* sharedDecodeState = nullptr;
 
 // The valid-byte count shares the word of the side, so a slot header stays
@@ -21,6 +16,12 @@ DecodeState* sharedDecodeState = nullptr;
 static_assert(sizeof(CacheSlot) == (sizeof(void*) == 8 ? 56 : 32));
 
 namespace {
+
+void* cacheBuffer = nullptr;
+CacheSlot* cacheSlots = nullptr;  // the slot headers at the start of cacheBuffer
+CacheSlot* lruHead = nullptr;     // the most recently used slot that holds a block
+CacheSlot* lruTail = nullptr;
+CacheSlot* freeSlots = nullptr;  // slots without a block, linked through lruNext
 
 constexpr std::uint64_t SLOT_BYTES = sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE;
 // A split side holds 2^18 blocks in each extent.

@@ -30,12 +30,7 @@ struct DecodeState;
 // registers compressed files, null otherwise.
 extern DecodeState* sharedDecodeState;
 
-extern void* cacheBuffer;
-extern CacheSlot* cacheSlots;
 extern std::uint64_t cacheSlotCount;  // 0: no cache, every read is unknown
-extern CacheSlot* lruHead;
-extern CacheSlot* lruTail;
-extern CacheSlot* freeSlots;
 
 // setTablebaseCache (tablebase.h) allocates the buffer; this makes a given
 // buffer the cache.

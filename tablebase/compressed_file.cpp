@@ -9,6 +9,7 @@
 namespace {
 
 bool checksumTableReady = false;
+std::uint32_t checksumTable[256];  // one byte at a time
 
 // Every block read from a file is checksummed, so eight bytes go at a time
 // (a third of the cold-cache probe rate one by one): slice k is the step of
@@ -17,10 +18,7 @@ bool checksumTableReady = false;
 std::uint32_t checksumSlices[8][256];
 static_assert(std::endian::native == std::endian::little);
 
-}  // namespace
-
-std::uint32_t checksumTable[256];
-
+// Built once.
 void initChecksumTable()
 {
     if (checksumTableReady) {
@@ -48,6 +46,8 @@ void initChecksumTable()
     }
     checksumTableReady = true;
 }
+
+}  // namespace
 
 std::uint32_t tableChecksum(const std::uint8_t* data, int length)
 {

@@ -106,11 +106,8 @@ struct CompressedTable {
     std::int32_t blockCount;
 };
 
-// The checksum table, built once.
-extern std::uint32_t checksumTable[256];
-void initChecksumTable();
-// The header checksum: a CRC-32 (initial value 0, no final inversion) of the
-// complemented bytes.
+// The checksum of headers and blocks: a CRC-32 (initial value 0, no final
+// inversion) of the complemented bytes.
 std::uint32_t tableChecksum(const std::uint8_t* data, int length);
 
 // Reads and checks the header of a file positioned at its start; *out gets

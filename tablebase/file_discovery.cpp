@@ -148,6 +148,10 @@ bool checkTableFileSize(int id, int side, int, std::uint64_t entries, const char
     return false;
 }
 
+namespace {
+
+// False when the file is missing or fails its checks; a failing file is
+// named in a "***" message and skipped, and registration goes on.
 bool registerTablebaseFile(const char* dir, int id, int side, int extent)
 {
     if (isExtentRegistered(id, side, extent)) return true;
@@ -208,6 +212,8 @@ bool registerTableSide(const char* dir, int id, int side)
     }
     return found;
 }
+
+}  // namespace
 
 int registerTablebases(const char* pathList)
 {

@@ -11,10 +11,6 @@
 // Drops the previous registration and registers anew; the largest number of
 // men of a registered table (3..6), or 0.
 int registerTablebases(const char* pathList);
-bool registerTableSide(const char* dir, int id, int side);
-// False when the file is missing or fails its checks; a failing file is
-// named in a "***" message and skipped, and registration goes on.
-bool registerTablebaseFile(const char* dir, int id, int side, int extent);
 // True when a file holds a full or the last extent's number of entries;
 // otherwise the "corrupted" message is out and the file is to be skipped.
 bool checkTableFileSize(int id, int side, int extent, std::uint64_t entries, const char* name);

@@ -13,6 +13,9 @@ constexpr int KPPKP_ID = 36;
 constexpr UINT64 KPPKP_LONG_LOSSES[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
 constexpr int KPPKP_LONG_LOSS_VALUE = -32639;
 constexpr int MEN_PER_GROUP = 3;
+// Stored values beyond this many moves are no distance any table holds;
+// they read as unknown rather than as scores outside the mate range.
+constexpr int MAX_TABLE_DISTANCE = 500;
 
 constexpr int PIECE_OF_GROUP[MATERIAL_KINDS] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
 constexpr int SLOT_OF_GROUP[MATERIAL_KINDS] = {PIECE_SLOT_PAWNS, PIECE_SLOT_KNIGHTS, PIECE_SLOT_BISHOPS,
@@ -68,14 +71,15 @@ bool isIndexable(const Position* position)
     return (pawns & (rankMask[0] | rankMask[7])) == 0;
 }
 
-}  // namespace
-
+// The squares of the set, highest first, into consecutive slots.
 void collectSquares(Bitboard set, int* count, std::int32_t* slots)
 {
     int n = 0;
     while (set != 0) slots[n++] = popHighestSquare(&set);
     *count = n;
 }
+
+}  // namespace
 
 int readTableValue(int id, int side, UINT64 index)
 {
