@@ -306,6 +306,7 @@ void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths)
 bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file, const char** error,
                        const CompressionSettings& settings, CompressionReport* report)
 {
+    // 1. What the format cannot hold.
     if (size <= 0) {
         *error = "the table is empty";
         return false;
@@ -314,10 +315,12 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         *error = "the table has 2 GiB or more";
         return false;
     }
+    // 2. The blocks and the file's 24 distances.
     const std::int64_t blockCount = (size + TB_BLOCK_SIZE - 1) / TB_BLOCK_SIZE;
     const int lastLength = int(size - (blockCount - 1) * TB_BLOCK_SIZE);
     const std::vector<int> distances = chooseDistances(data, size);
 
+    // 3. Every block parsed into tokens, and the symbols counted.
     std::vector<std::vector<Token>> tokens(static_cast<std::size_t>(blockCount));
     std::uint64_t counts[BLOCK_SYMBOLS] = {};
     if (!settings.storeAll) {
@@ -329,6 +332,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
             }
         }
     }
+    // 4. One prefix code for all blocks.
     std::uint8_t lengths[BLOCK_SYMBOLS];
     buildCodeLengths(counts, BLOCK_SYMBOLS, WRITER_MAX_CODE_LENGTH, lengths);
     std::uint32_t codes[BLOCK_SYMBOLS];
@@ -336,13 +340,14 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
     const bool singleSymbol = std::count_if(lengths, lengths + BLOCK_SYMBOLS, [](std::uint8_t l) { return l > 0; }) ==
                               1;
 
-    // Each block coded, or stored when coding does not make it shorter (a
+    // 5. Each block coded, or stored when coding does not make it shorter (a
     // block as long as its data is read as stored).
     std::vector<std::vector<std::uint8_t>> blocks(static_cast<std::size_t>(blockCount));
     std::int64_t stored = 0;
     for (std::int64_t b = 0; b < blockCount; ++b) {
         const int length = b == blockCount - 1 ? lastLength : TB_BLOCK_SIZE;
         const std::uint8_t* raw = data + b * TB_BLOCK_SIZE;
+        // 5.1 The tokens in the block code; a code of one symbol takes no bits.
         BitWriter writer;
         if (!settings.storeAll) {
             for (const Token& t : tokens[b]) {
@@ -361,6 +366,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
                 writer.bytes.push_back(0);  // a block has at least one byte
             }
         }
+        // 5.2 The shorter of the two; the tokens are no longer needed.
         if (settings.storeAll || writer.bytes.size() >= std::size_t(length)) {
             blocks[b].assign(raw, raw + length);
             ++stored;
@@ -371,6 +377,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         tokens[b].shrink_to_fit();
     }
 
+    // 6. The size stream (0 stands for a whole block) and the code lengths.
     BitWriter sizes;
     for (std::int64_t b = 0; b < blockCount; ++b) {
         putBits(&sizes, std::uint32_t(blocks[b].size()) & (TB_BLOCK_SIZE - 1), TB_LOG2_BLOCK_SIZE);
@@ -384,6 +391,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
     writeCodeLengths(&codeStream, lengths);
     flushBits(&codeStream);
 
+    // 7. The header's size, and the file's, which must stay below 2 GiB.
     const std::int64_t headerSize = sizeStreamOffset(blockCount) + std::int64_t(sizes.bytes.size()) +
                                     std::int64_t(codeStream.bytes.size()) + 4;
     std::int64_t total = headerSize;
@@ -395,6 +403,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         return false;
     }
 
+    // 8. The header: fixed fields, block records, streams, its checksum.
     file.assign(std::size_t(headerSize), 0);
     std::memcpy(file.data(), COMPRESSED_BANNER, COMPRESSED_BANNER_SIZE);
     writeBigEndian32(file.data() + HEADER_SIZE_FIELD, std::uint32_t(headerSize));
@@ -412,10 +421,12 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
     p += sizes.bytes.size();
     std::memcpy(p, codeStream.bytes.data(), codeStream.bytes.size());
     writeBigEndian32(file.data() + headerSize - 4, tableChecksum(file.data(), int(headerSize - 4)));
+    // 9. The blocks behind it.
     file.reserve(std::size_t(total));
     for (const auto& block : blocks) {
         file.insert(file.end(), block.begin(), block.end());
     }
+    // 10. The report.
     if (report != nullptr) {
         report->blocks = blockCount;
         report->storedBlocks = stored;
