@@ -38,7 +38,7 @@ bool assignCacheBuffer(void* buffer, std::uint64_t size);
 // Every slot free, every chain empty.
 void resetTablebaseCache();
 // The byte at offset of a block as a signed value, or TB_VALUE_UNKNOWN when
-// the block cannot be read or the file ends before it. Under tablebaseLock.
+// the block cannot be read or the file ends before it. Under lockTablebases.
 int readCachedByte(int id, int side, unsigned block, unsigned offset);
 // The files are opened by the cache on first use; closes all of them.
 void closeTablebaseFiles();
