@@ -15,8 +15,7 @@
 #include "frontend/suite_runner.h"
 #include "frontend/text_format.h"
 #include "search/evaluation_pawns.h"
-#include "tablebase/file_discovery.h"
-#include "tablebase/probe.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "search/evaluation.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "tablebase/registry.h"
+#include "tablebase/tablebase.h"
 
 void initializeProgram()
 {

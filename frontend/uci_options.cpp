@@ -11,8 +11,7 @@
 #include "corvina.h"
 #include "search/coordination.h"
 #include "search/hash.h"
-#include "tablebase/block_cache.h"
-#include "tablebase/file_discovery.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 

@@ -15,8 +15,7 @@
 #include "search/hash.h"
 #include "search/pruning.h"
 #include "search/time_allocation.h"
-#include "tablebase/file_discovery.h"
-#include "tablebase/probe.h"
+#include "tablebase/tablebase.h"
 
 void initializeSearch() { initializeReductionTables(); }
 

@@ -6,16 +6,10 @@
 #include <sys/types.h>
 
 #include "board/output.h"
-#include "tablebase/compressed_hooks.h"
 #include "tablebase/descriptor.h"
-#include "tablebase/file_discovery.h"
 
-void* cacheBuffer = nullptr;
-CacheSlot* cacheSlots = nullptr;
 std::uint64_t cacheSlotCount = 0;
-CacheSlot* lruHead = nullptr;
-CacheSlot* lruTail = nullptr;
-CacheSlot* freeSlots = nullptr;
+DecodeState* sharedDecodeState = nullptr;
 
 // The valid-byte count shares the word of the side, so a slot header stays
 // 56 bytes (32 on i386) and 4 MB hold 506 slots (507).
@@ -23,7 +17,15 @@ static_assert(sizeof(CacheSlot) == (sizeof(void*) == 8 ? 56 : 32));
 
 namespace {
 
+void* cacheBuffer = nullptr;
+CacheSlot* cacheSlots = nullptr;  // the slot headers at the start of cacheBuffer
+CacheSlot* lruHead = nullptr;     // the most recently used slot that holds a block
+CacheSlot* lruTail = nullptr;
+CacheSlot* freeSlots = nullptr;  // slots without a block, linked through lruNext
+
 constexpr std::uint64_t SLOT_BYTES = sizeof(CacheSlot) + CACHE_SLOT_DATA_SIZE;
+// A split side holds 2^18 blocks in each extent.
+constexpr int BLOCKS_PER_EXTENT_SHIFT = LOG2_EXTENT_BYTES - TB_LOG2_BLOCK_SIZE;
 
 CacheSlot** chainOf(const CacheSlot* slot)
 {
@@ -70,6 +72,17 @@ int slotByte(const CacheSlot* slot, unsigned offset)
     return offset < slot->validBytes ? int(std::int8_t(slot->data[offset])) : TB_VALUE_UNKNOWN;
 }
 
+void closeTableSideFiles(int id, int side)
+{
+    TablebaseDescriptor* table = &tablebaseDescriptors[id];
+    for (int extent = 0; extent < MAX_EXTENTS; ++extent) {
+        if (table->file[side][extent] != nullptr) {
+            std::fclose(table->file[side][extent]);
+            table->file[side][extent] = nullptr;
+        }
+    }
+}
+
 // Opens an extent's file, once more after closing all others when the
 // process is out of file handles.
 std::FILE* openExtent(TablebaseDescriptor* table, int side, int extent)
@@ -92,15 +105,12 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
     std::FILE* file = openExtent(table, side, extent);
     if (file == nullptr) return false;
     if (table->compressedTable[side][extent] != nullptr) {
-        const CompressedTable* compressed = table->compressedTable[side][extent];
-        if (sharedDecodeState == nullptr) return false;
-        if (initDecodeState(sharedDecodeState, TB_BLOCK_SIZE, slot->data) != 0) return false;
-        if (loadCompressedBlock(sharedDecodeState, compressed, file, int(localBlock)) != 0) return false;
-        const int size = loadedBlockSize(sharedDecodeState);
-        if (size < 0 || size > TB_BLOCK_SIZE) return false;
-        if (expandBlock(sharedDecodeState, compressed, size) != 0) return false;
-        // A flipped bit or a misplaced block may still expand, to wrong values.
-        if (checkBlockChecksum(compressed, int(localBlock), slot->data, size) != 0) return false;
+        // Checked against its checksum too: a flipped bit or a misplaced block
+        // may still expand, to wrong values.
+        int size = 0;
+        if (readCompressedBlock(sharedDecodeState, table->compressedTable[side][extent], file, int(localBlock),
+                                slot->data, &size) != 0)
+            return false;
         slot->validBytes = std::uint16_t(size);
         return true;
     }
@@ -116,6 +126,14 @@ bool loadBlock(CacheSlot* slot, TablebaseDescriptor* table, int side, int extent
 }
 
 }  // namespace
+
+void closeTablebaseFiles()
+{
+    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
+        closeTableSideFiles(id, 0);
+        closeTableSideFiles(id, 1);
+    }
+}
 
 void resetTablebaseCache()
 {

@@ -6,11 +6,11 @@
 // table side. The cache also opens the table files on first use.
 #include <cstdint>
 
-constexpr int TB_BLOCK_SIZE = 8192;
+#include "tablebase/compressed_file.h"
+#include "tablebase/tablebase.h"
+
 constexpr int CACHE_SLOT_DATA_SIZE = TB_BLOCK_SIZE + 36;  // the decoder may write up to 15 bytes past a block
 constexpr int TB_VALUE_UNKNOWN = 32767;
-// A side's block b lies in extent b >> 18 of a split table (2^31 bytes each).
-constexpr int BLOCKS_PER_EXTENT_SHIFT = 18;
 
 struct CacheSlot {
     std::int32_t table;
@@ -24,21 +24,23 @@ struct CacheSlot {
     std::uint8_t* data;  // CACHE_SLOT_DATA_SIZE bytes
 };
 
-extern void* cacheBuffer;
-extern CacheSlot* cacheSlots;
-extern std::uint64_t cacheSlotCount;  // 0: no cache, every read is unknown
-extern CacheSlot* lruHead;
-extern CacheSlot* lruTail;
-extern CacheSlot* freeSlots;
+struct DecodeState;
 
-// Replaces the cache by one of megabytes MB: 0, -1 when the memory cannot be
-// had (the cache in place stays), -2 when it cannot hold the slots.
-int setTablebaseCache(unsigned megabytes);
+// The one decode state of compressed blocks; registration makes it when it
+// registers compressed files, null otherwise.
+extern DecodeState* sharedDecodeState;
+
+extern std::uint64_t cacheSlotCount;  // 0: no cache, every read is unknown
+
+// setTablebaseCache (tablebase.h) allocates the buffer; this makes a given
+// buffer the cache.
 bool assignCacheBuffer(void* buffer, std::uint64_t size);
 // Every slot free, every chain empty.
 void resetTablebaseCache();
 // The byte at offset of a block as a signed value, or TB_VALUE_UNKNOWN when
-// the block cannot be read or the file ends before it. Under tablebaseLock.
+// the block cannot be read or the file ends before it. Under lockTablebases.
 int readCachedByte(int id, int side, unsigned block, unsigned offset);
+// The files are opened by the cache on first use; closes all of them.
+void closeTablebaseFiles();
 
 #endif

@@ -218,7 +218,7 @@ int initDecodeState(DecodeState* state, int size, std::uint8_t* output)
     state->matchSource = nullptr;
     state->pendingLength = 0;
     state->loadedBlock = -1;
-    state->blockCapacity = size > 0 && size <= DECODE_BLOCK_SIZE ? size : DECODE_BLOCK_SIZE;
+    state->blockCapacity = size > 0 && size <= TB_BLOCK_SIZE ? size : TB_BLOCK_SIZE;
     state->marker = DECODE_STATE_MARKER;
     return 0;
 }
@@ -240,6 +240,8 @@ int newDecodeState(DecodeState** out, int size)
     return 0;
 }
 
+void freeDecodeState(DecodeState* state) { std::free(state); }
+
 int loadCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block)
 {
     if (state == nullptr || state->marker != DECODE_STATE_MARKER || state->output == nullptr || table == nullptr ||
@@ -257,7 +259,7 @@ int loadCompressedBlock(DecodeState* state, const CompressedTable* table, std::F
     const std::int32_t offset = blockOffset(table, unsigned(block));
     const std::int64_t length = std::int64_t(blockOffset(table, unsigned(block) + 1)) - offset;
     // Checked before the read: the bytes must fit the input buffer.
-    if (length <= 0 || length > DECODE_BLOCK_SIZE) {
+    if (length <= 0 || length > TB_BLOCK_SIZE) {
         return decodeError(CHECK_COMPRESSED_LENGTH, DECODE_BROKEN);
     }
     state->expectedSize = expected;

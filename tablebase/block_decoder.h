@@ -9,7 +9,6 @@
 
 #include "tablebase/compressed_file.h"
 
-constexpr int DECODE_BLOCK_SIZE = 8192;
 constexpr int DECODE_INPUT_SLACK = 4;  // the bit reader fetches up to 4 bytes ahead
 // Bytes the decoder may write past the requested end of a block.
 constexpr int DECODE_OUTPUT_SLACK = 15;
@@ -116,11 +115,12 @@ struct DecodeState {
     std::int32_t loadedBlock;
     std::int32_t blockCapacity;  // the largest block the output buffer takes
     std::uint32_t marker;
-    std::uint8_t inputBuffer[DECODE_BLOCK_SIZE + DECODE_INPUT_SLACK];
+    std::uint8_t inputBuffer[TB_BLOCK_SIZE + DECODE_INPUT_SLACK];
 };
 
 // A new state without an output buffer, for blocks of up to size bytes.
 int newDecodeState(DecodeState** out, int size);
+void freeDecodeState(DecodeState* state);
 // Prepares the state for one output buffer of size bytes and the decoder's
 // spare bytes behind them.
 int initDecodeState(DecodeState* state, int size, std::uint8_t* output);

@@ -9,6 +9,7 @@
 namespace {
 
 bool checksumTableReady = false;
+std::uint32_t checksumTable[256];  // one byte at a time
 
 // Every block read from a file is checksummed, so eight bytes go at a time
 // (a third of the cold-cache probe rate one by one): slice k is the step of
@@ -17,10 +18,7 @@ bool checksumTableReady = false;
 std::uint32_t checksumSlices[8][256];
 static_assert(std::endian::native == std::endian::little);
 
-}  // namespace
-
-std::uint32_t checksumTable[256];
-
+// Built once.
 void initChecksumTable()
 {
     if (checksumTableReady) {
@@ -49,6 +47,8 @@ void initChecksumTable()
     checksumTableReady = true;
 }
 
+}  // namespace
+
 std::uint32_t tableChecksum(const std::uint8_t* data, int length)
 {
     initChecksumTable();
@@ -70,21 +70,38 @@ std::uint32_t tableChecksum(const std::uint8_t* data, int length)
     return crc;
 }
 
-std::int32_t blockOffset(const CompressedTable* table, unsigned i)
-{
-    const unsigned group = i / 16;
-    if (i & 8) {
-        return std::int32_t(std::int64_t(table->coarseOffsets[group + 1]) - table->offsetDeltas[i]);
-    }
-    return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
-}
-
 int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size)
 {
     if (i < 0 || i >= table->blockCount || tableChecksum(data, size) != table->blockChecksums[i]) {
         return decodeError(CHECK_BLOCK_CHECKSUM, DECODE_BROKEN);
     }
     return 0;
+}
+
+int readCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block,
+                        std::uint8_t* output, int* size)
+{
+    int code = initDecodeState(state, TB_BLOCK_SIZE, output);
+    if (code == 0) code = loadCompressedBlock(state, table, file, block);
+    if (code == 0) code = expandBlock(state, table, state->expectedSize);
+    if (code == 0) code = checkBlockChecksum(table, block, output, state->expectedSize);
+    if (code == 0) *size = state->expectedSize;
+    return code;
+}
+
+void freeCompressedTable(CompressedTable* table) { std::free(table); }
+
+// The blocks before the last are full; a two-byte table counts entries of
+// two bytes each.
+std::uint64_t compressedEntryCount(const CompressedTable* table, int entrySize)
+{
+    const std::uint64_t fullBlocks = std::uint64_t(table->blockCount - 1);
+    const std::uint64_t blockSize = std::uint64_t(table->blockSize);
+    const std::uint64_t last = std::uint64_t(table->lastBlockSize);
+    if (entrySize == 2) {
+        return last / 2 + fullBlocks * (blockSize / 2);
+    }
+    return blockSize * fullBlocks + last;
 }
 
 int openCompressedTable(CompressedTable** out, std::FILE* file)
@@ -94,6 +111,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     }
     initChecksumTable();
     *out = nullptr;
+    // 1. The fixed fields and the banner.
     std::uint8_t fixed[COMPRESSED_FIXED_HEADER];
     if (file == nullptr || std::fread(fixed, 1, sizeof fixed, file) != sizeof fixed) {
         return decodeError(CHECK_SHORT_FIXED_HEADER, DECODE_READ_ERROR);
@@ -101,6 +119,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     if (std::memcmp(fixed, COMPRESSED_BANNER, COMPRESSED_BANNER_SIZE) != 0) {
         return decodeError(CHECK_BANNER, DECODE_READ_ERROR);
     }
+    // 2. Header size, block size, distance count, block count, format tag.
     const std::int32_t headerSize = std::int32_t(readBigEndian32(fixed + HEADER_SIZE_FIELD));
     const int log2BlockSize = fixed[LOG2_BLOCK_SIZE_FIELD];
     if (log2BlockSize > MAX_LOG2_BLOCK_SIZE || headerSize < COMPRESSED_MIN_HEADER) {
@@ -113,16 +132,16 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
     if (readBigEndian32(fixed + FORMAT_TAG_FIELD) != COMPRESSED_FORMAT_TAG) {
         return decodeError(CHECK_FORMAT_TAG, DECODE_BROKEN);
     }
-    // The block records and the size stream must lie inside the header, in
-    // front of the checksum; all of it computed in 64 bits.
+    // 3. The block records and the size stream must lie inside the header,
+    // in front of the checksum; all of it computed in 64 bits.
     const std::int64_t streamStart = sizeStreamOffset(blockCount);
     const std::int64_t codeStart = streamStart + sizeStreamBytes(blockCount, log2BlockSize);
     if (blockCount < 1 || codeStart > std::int64_t(headerSize) - 4) {
         return decodeError(CHECK_LAYOUT, DECODE_BROKEN);
     }
 
-    // The buffer grows with the bytes actually read, so a large header size
-    // in a short file allocates little.
+    // 4. The whole header. The buffer grows with the bytes actually read, so
+    // a large header size in a short file allocates little.
     std::size_t capacity = std::size_t(headerSize < 65536 ? headerSize : 65536);
     std::uint8_t* header = static_cast<std::uint8_t*>(std::malloc(capacity));
     if (header == nullptr) {
@@ -147,11 +166,14 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
         }
         got += n;
     }
+    // 5. The header checksum.
     if (tableChecksum(header, headerSize - 4) != readBigEndian32(header + headerSize - 4)) {
         std::free(header);
         return decodeError(CHECK_HEADER_CHECKSUM, DECODE_BROKEN);
     }
 
+    // 6. Room for the block lengths, and the table with its offset index and
+    // block checksums in one allocation; the checksums come from the records.
     std::int64_t* lengths = static_cast<std::int64_t*>(std::malloc(sizeof(std::int64_t) * std::size_t(blockCount + 1)));
     if (lengths == nullptr) {
         std::free(header);
@@ -177,7 +199,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
         table->blockChecksums[i] = readBigEndian32(header + COMPRESSED_FIXED_HEADER + BLOCK_RECORD_SIZE * i);
     }
 
-    // Size stream: the block lengths, the last block's length, the distances.
+    // 7. Size stream: the block lengths, the last block's length, the distances.
     BitStream bits;
     startBitStream(&bits, header + streamStart, std::int32_t(codeStart - streamStart));
     for (std::int64_t i = 0; i <= blockCount; ++i) {
@@ -188,6 +210,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
         table->distances[i] = -std::int32_t(takeBits(&bits, log2BlockSize));
     }
 
+    // 8. The block code: its code lengths and the decode table.
     int result = 0;
     std::uint8_t codeLengths[BLOCK_SYMBOLS];
     startBitStream(&bits, header + codeStart, std::int32_t(headerSize - 4 - codeStart));
@@ -197,6 +220,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
         result = decodeError(CHECK_CODE, DECODE_BROKEN);
     }
 
+    // 9. Lengths become offsets; the last one must stay below 2^31.
     if (result == 0) {
         table->lastBlockSize = std::int32_t(lengths[blockCount]);
         std::int64_t offset = headerSize;
@@ -210,6 +234,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
             result = decodeError(CHECK_LAYOUT, DECODE_BROKEN);
         }
     }
+    // 10. The offset index: a coarse offset every 16 blocks, a delta for each.
     if (result == 0) {
         for (std::size_t k = 0; k < coarseCount; ++k) {
             const std::int64_t i = std::int64_t(k) * 16 < blockCount ? std::int64_t(k) * 16 : blockCount;
@@ -221,6 +246,7 @@ int openCompressedTable(CompressedTable** out, std::FILE* file)
                                              : std::uint32_t(lengths[i] - table->coarseOffsets[group]);
         }
     }
+    // 11. Only the table is kept.
     std::free(lengths);
     std::free(header);
     if (result != 0) {

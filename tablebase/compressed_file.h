@@ -25,6 +25,12 @@
 #include <cstdint>
 #include <cstdio>
 
+// Table data, compressed or not, is read in blocks of 8 KB: the unit of the
+// block cache, and the block size of every compressed file the engine reads
+// or writes.
+constexpr int TB_LOG2_BLOCK_SIZE = 13;
+constexpr int TB_BLOCK_SIZE = 1 << TB_LOG2_BLOCK_SIZE;
+
 // Error codes: (check number << 8) | kind; 0 is success.
 constexpr int DECODE_READ_ERROR = 2;
 constexpr int DECODE_NO_MEMORY = 5;
@@ -82,6 +88,8 @@ constexpr int CHECK_CODE = 748;
 // A block that expands but is not the block its record describes.
 constexpr int CHECK_BLOCK_CHECKSUM = 876;
 
+struct DecodeState;
+
 // What is kept of a file's header: one allocation per registered extent,
 // freed with std::free. Block offsets are held as coarse offsets, one per 16
 // blocks, and 32-bit differences from them, which no block lengths can wrap.
@@ -98,22 +106,35 @@ struct CompressedTable {
     std::int32_t blockCount;
 };
 
-// The checksum table, built once.
-extern std::uint32_t checksumTable[256];
-void initChecksumTable();
-// The header checksum: a CRC-32 (initial value 0, no final inversion) of the
-// complemented bytes.
+// The checksum of headers and blocks: a CRC-32 (initial value 0, no final
+// inversion) of the complemented bytes.
 std::uint32_t tableChecksum(const std::uint8_t* data, int length);
 
 // Reads and checks the header of a file positioned at its start; *out gets
 // the new table, or null on failure. Returns 0 or an error code.
 int openCompressedTable(CompressedTable** out, std::FILE* file);
+void freeCompressedTable(CompressedTable* table);
+// The number of entries the file holds, of entrySize bytes each.
+std::uint64_t compressedEntryCount(const CompressedTable* table, int entrySize);
 // The file offset of block i; i = blockCount gives the end of the last block.
-std::int32_t blockOffset(const CompressedTable* table, unsigned i);
+inline std::int32_t blockOffset(const CompressedTable* table, unsigned i)
+{
+    const unsigned group = i / 16;
+    if (i & 8) {
+        return std::int32_t(std::int64_t(table->coarseOffsets[group + 1]) - table->offsetDeltas[i]);
+    }
+    return std::int32_t(std::int64_t(table->coarseOffsets[group]) + table->offsetDeltas[i]);
+}
 // 0 when the size bytes of data have the checksum of block i's record, else
 // an error code: a bit flipped inside a block, or blocks that changed places,
 // may still decode, into values the table does not hold.
 int checkBlockChecksum(const CompressedTable* table, int i, const std::uint8_t* data, int size);
+
+// Reads block i of the file through the decode state into output, expands it
+// and checks its checksum; output takes a whole block and the decoder's spare
+// bytes behind it. *size gets the block's length. 0 or an error code.
+int readCompressedBlock(DecodeState* state, const CompressedTable* table, std::FILE* file, int block,
+                        std::uint8_t* output, int* size);
 
 // Big-endian fields, shared by the reader and the writer.
 inline std::uint32_t readBigEndian32(const std::uint8_t* p)

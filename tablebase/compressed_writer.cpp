@@ -102,8 +102,7 @@ void buildCodeLengths(const std::uint64_t* counts, int n, int maxLength, std::ui
 
 namespace {
 
-constexpr int BLOCK_SIZE = 1 << WRITER_LOG2_BLOCK_SIZE;
-constexpr int MAX_DISTANCE = BLOCK_SIZE - 1;  // a distance field has 13 bits, and 0 is no distance
+constexpr int MAX_DISTANCE = TB_BLOCK_SIZE - 1;  // a distance field has TB_LOG2_BLOCK_SIZE bits, and 0 is none
 
 struct Token {
     std::uint16_t symbol;
@@ -115,13 +114,13 @@ struct Token {
 // a sample of the blocks, then small ones to fill up.
 std::vector<int> chooseDistances(const std::uint8_t* data, std::int64_t size)
 {
-    const std::int64_t blocks = (size + BLOCK_SIZE - 1) / BLOCK_SIZE;
+    const std::int64_t blocks = (size + TB_BLOCK_SIZE - 1) / TB_BLOCK_SIZE;
     const std::int64_t step = std::max<std::int64_t>(1, blocks / 256);
-    std::vector<std::uint64_t> hits(BLOCK_SIZE, 0);
+    std::vector<std::uint64_t> hits(TB_BLOCK_SIZE, 0);
     std::vector<int> last(1 << 16);
     for (std::int64_t b = 0; b < blocks; b += step) {
-        const std::uint8_t* block = data + b * BLOCK_SIZE;
-        const int length = int(std::min<std::int64_t>(BLOCK_SIZE, size - b * BLOCK_SIZE));
+        const std::uint8_t* block = data + b * TB_BLOCK_SIZE;
+        const int length = int(std::min<std::int64_t>(TB_BLOCK_SIZE, size - b * TB_BLOCK_SIZE));
         std::fill(last.begin(), last.end(), -1);
         for (int p = 0; p + 4 <= length; ++p) {
             std::uint32_t key;
@@ -307,6 +306,7 @@ void writeCodeLengths(BitWriter* out, const std::uint8_t* lengths)
 bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<std::uint8_t>& file, const char** error,
                        const CompressionSettings& settings, CompressionReport* report)
 {
+    // 1. What the format cannot hold.
     if (size <= 0) {
         *error = "the table is empty";
         return false;
@@ -315,21 +315,24 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         *error = "the table has 2 GiB or more";
         return false;
     }
-    const std::int64_t blockCount = (size + BLOCK_SIZE - 1) / BLOCK_SIZE;
-    const int lastLength = int(size - (blockCount - 1) * BLOCK_SIZE);
+    // 2. The blocks and the file's 24 distances.
+    const std::int64_t blockCount = (size + TB_BLOCK_SIZE - 1) / TB_BLOCK_SIZE;
+    const int lastLength = int(size - (blockCount - 1) * TB_BLOCK_SIZE);
     const std::vector<int> distances = chooseDistances(data, size);
 
+    // 3. Every block parsed into tokens, and the symbols counted.
     std::vector<std::vector<Token>> tokens(static_cast<std::size_t>(blockCount));
     std::uint64_t counts[BLOCK_SYMBOLS] = {};
     if (!settings.storeAll) {
         for (std::int64_t b = 0; b < blockCount; ++b) {
-            const int length = b == blockCount - 1 ? lastLength : BLOCK_SIZE;
-            tokens[b] = parseBlock(data + b * BLOCK_SIZE, length, distances, std::max(1, settings.minimumMatch));
+            const int length = b == blockCount - 1 ? lastLength : TB_BLOCK_SIZE;
+            tokens[b] = parseBlock(data + b * TB_BLOCK_SIZE, length, distances, std::max(1, settings.minimumMatch));
             for (const Token& t : tokens[b]) {
                 ++counts[t.symbol];
             }
         }
     }
+    // 4. One prefix code for all blocks.
     std::uint8_t lengths[BLOCK_SYMBOLS];
     buildCodeLengths(counts, BLOCK_SYMBOLS, WRITER_MAX_CODE_LENGTH, lengths);
     std::uint32_t codes[BLOCK_SYMBOLS];
@@ -337,13 +340,14 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
     const bool singleSymbol = std::count_if(lengths, lengths + BLOCK_SYMBOLS, [](std::uint8_t l) { return l > 0; }) ==
                               1;
 
-    // Each block coded, or stored when coding does not make it shorter (a
+    // 5. Each block coded, or stored when coding does not make it shorter (a
     // block as long as its data is read as stored).
     std::vector<std::vector<std::uint8_t>> blocks(static_cast<std::size_t>(blockCount));
     std::int64_t stored = 0;
     for (std::int64_t b = 0; b < blockCount; ++b) {
-        const int length = b == blockCount - 1 ? lastLength : BLOCK_SIZE;
-        const std::uint8_t* raw = data + b * BLOCK_SIZE;
+        const int length = b == blockCount - 1 ? lastLength : TB_BLOCK_SIZE;
+        const std::uint8_t* raw = data + b * TB_BLOCK_SIZE;
+        // 5.1 The tokens in the block code; a code of one symbol takes no bits.
         BitWriter writer;
         if (!settings.storeAll) {
             for (const Token& t : tokens[b]) {
@@ -362,6 +366,7 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
                 writer.bytes.push_back(0);  // a block has at least one byte
             }
         }
+        // 5.2 The shorter of the two; the tokens are no longer needed.
         if (settings.storeAll || writer.bytes.size() >= std::size_t(length)) {
             blocks[b].assign(raw, raw + length);
             ++stored;
@@ -372,19 +377,21 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         tokens[b].shrink_to_fit();
     }
 
+    // 6. The size stream (0 stands for a whole block) and the code lengths.
     BitWriter sizes;
     for (std::int64_t b = 0; b < blockCount; ++b) {
-        putBits(&sizes, std::uint32_t(blocks[b].size()) & (BLOCK_SIZE - 1), WRITER_LOG2_BLOCK_SIZE);
+        putBits(&sizes, std::uint32_t(blocks[b].size()) & (TB_BLOCK_SIZE - 1), TB_LOG2_BLOCK_SIZE);
     }
-    putBits(&sizes, std::uint32_t(lastLength) & (BLOCK_SIZE - 1), WRITER_LOG2_BLOCK_SIZE);
+    putBits(&sizes, std::uint32_t(lastLength) & (TB_BLOCK_SIZE - 1), TB_LOG2_BLOCK_SIZE);
     for (int d : distances) {
-        putBits(&sizes, std::uint32_t(d), WRITER_LOG2_BLOCK_SIZE);
+        putBits(&sizes, std::uint32_t(d), TB_LOG2_BLOCK_SIZE);
     }
     flushBits(&sizes);
     BitWriter codeStream;
     writeCodeLengths(&codeStream, lengths);
     flushBits(&codeStream);
 
+    // 7. The header's size, and the file's, which must stay below 2 GiB.
     const std::int64_t headerSize = sizeStreamOffset(blockCount) + std::int64_t(sizes.bytes.size()) +
                                     std::int64_t(codeStream.bytes.size()) + 4;
     std::int64_t total = headerSize;
@@ -396,27 +403,30 @@ bool compressTableData(const std::uint8_t* data, std::int64_t size, std::vector<
         return false;
     }
 
+    // 8. The header: fixed fields, block records, streams, its checksum.
     file.assign(std::size_t(headerSize), 0);
     std::memcpy(file.data(), COMPRESSED_BANNER, COMPRESSED_BANNER_SIZE);
     writeBigEndian32(file.data() + HEADER_SIZE_FIELD, std::uint32_t(headerSize));
-    file[LOG2_BLOCK_SIZE_FIELD] = WRITER_LOG2_BLOCK_SIZE;
+    file[LOG2_BLOCK_SIZE_FIELD] = TB_LOG2_BLOCK_SIZE;
     file[DISTANCE_COUNT_FIELD] = MATCH_DISTANCE_COUNT;
     writeBigEndian32(file.data() + BLOCK_COUNT_FIELD, std::uint32_t(blockCount));
     writeBigEndian32(file.data() + FORMAT_TAG_FIELD, COMPRESSED_FORMAT_TAG);
     for (std::int64_t b = 0; b < blockCount; ++b) {
-        const int length = b == blockCount - 1 ? lastLength : BLOCK_SIZE;
+        const int length = b == blockCount - 1 ? lastLength : TB_BLOCK_SIZE;
         writeBigEndian32(file.data() + COMPRESSED_FIXED_HEADER + BLOCK_RECORD_SIZE * b,
-                         tableChecksum(data + b * BLOCK_SIZE, length));
+                         tableChecksum(data + b * TB_BLOCK_SIZE, length));
     }
     std::uint8_t* p = file.data() + sizeStreamOffset(blockCount);
     std::memcpy(p, sizes.bytes.data(), sizes.bytes.size());
     p += sizes.bytes.size();
     std::memcpy(p, codeStream.bytes.data(), codeStream.bytes.size());
     writeBigEndian32(file.data() + headerSize - 4, tableChecksum(file.data(), int(headerSize - 4)));
+    // 9. The blocks behind it.
     file.reserve(std::size_t(total));
     for (const auto& block : blocks) {
         file.insert(file.end(), block.begin(), block.end());
     }
+    // 10. The report.
     if (report != nullptr) {
         report->blocks = blockCount;
         report->storedBlocks = stored;

@@ -1,5 +1,5 @@
 // Writes block-compressed tablebase files in the layout that the reader
-// checks (tablebase/compressed_file.h): 8 KB blocks, each LZ77-coded with
+// checks (tablebase/compressed_file.h): blocks of TB_BLOCK_SIZE, each LZ77-coded with
 // the file's 24 match distances and one canonical prefix code, or stored
 // when coding does not make it shorter.
 #ifndef CORVINA_TABLEBASE_COMPRESSED_WRITER_H
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int WRITER_LOG2_BLOCK_SIZE = 13;
 constexpr int WRITER_MAX_CODE_LENGTH = 20;         // block code; longer than the 13 direct bits
 constexpr int WRITER_MAX_LENGTH_CODE_LENGTH = 15;  // the two codes of the code lengths
 

@@ -13,7 +13,8 @@ constexpr int CACHE_BUCKETS = 32;
 
 constexpr std::int32_t TB_SYMMETRIC = 1;  // one file serves both sides to move
 constexpr std::int32_t TB_TWO_BYTE = 2;   // 16-bit little-endian entries
-constexpr std::int32_t TB_SPLIT = 4;      // sides cut into 2^31-byte extents
+constexpr std::int32_t TB_SPLIT = 4;      // sides cut into extents of 2^LOG2_EXTENT_BYTES bytes
+constexpr int LOG2_EXTENT_BYTES = 31;
 
 struct CompressedTable;
 struct CacheSlot;
@@ -52,7 +53,7 @@ inline int extentCount(const TablebaseDescriptor* table, int side)
         return 1;
     }
     const std::int64_t bytes = table->entryCount[side] * ((table->flags & TB_TWO_BYTE) ? 2 : 1);
-    return int(bytes >> 31) + 1;
+    return int(bytes >> LOG2_EXTENT_BYTES) + 1;
 }
 
 #endif

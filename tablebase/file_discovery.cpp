@@ -8,7 +8,8 @@
 
 #include "board/output.h"
 #include "tablebase/block_cache.h"
-#include "tablebase/compressed_hooks.h"
+#include "tablebase/block_decoder.h"
+#include "tablebase/compressed_file.h"
 #include "tablebase/descriptor.h"
 #include "tablebase/index_tables.h"
 #include "tablebase/memory.h"
@@ -18,15 +19,13 @@
 static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 bool tablebasesAvailable = false;
-DecodeState* sharedDecodeState = nullptr;
 
 namespace {
 
 constexpr int MEN_IDS_THREE = 5;  // ids 1-5 three men, 6-35 four, 36-145 five, above six
 constexpr int MEN_IDS_FOUR = 35;
 constexpr int MEN_IDS_FIVE = 145;
-constexpr std::uint64_t SPLIT_EXTENT_BYTES = std::uint64_t(1) << 31;
-constexpr int COMPRESSED_BLOCK_SIZE = 8192;
+constexpr std::uint64_t SPLIT_EXTENT_BYTES = std::uint64_t(1) << LOG2_EXTENT_BYTES;
 // Room for "/", a six-letter signature, ".x", ".nbw" and ".emd".
 constexpr std::size_t NAME_SUFFIX_ROOM = 32;
 
@@ -117,19 +116,15 @@ CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* 
         if (compressed != nullptr) freeCompressedTable(compressed);
         return nullptr;
     }
-    const int blockSize = compressedBlockSize(compressed);
-    if (blockSize != COMPRESSED_BLOCK_SIZE) {
-        printOut("*** %s: Unsupported block size %d\n", name, blockSize);
+    if (compressed->blockSize != TB_BLOCK_SIZE) {
+        printOut("*** %s: Unsupported block size %d\n", name, compressed->blockSize);
         freeCompressedTable(compressed);
         return nullptr;
     }
-    // Without the reader the header is not read, so there is nothing to measure.
-    if (compressedReaderPresent()) {
-        const int entrySize = (table->flags & TB_TWO_BYTE) ? 2 : 1;
-        if (!checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name)) {
-            freeCompressedTable(compressed);
-            return nullptr;
-        }
+    const int entrySize = (table->flags & TB_TWO_BYTE) ? 2 : 1;
+    if (!checkTableFileSize(table->id, side, extent, compressedEntryCount(compressed, entrySize), name)) {
+        freeCompressedTable(compressed);
+        return nullptr;
     }
     return compressed;
 }
@@ -153,6 +148,10 @@ bool checkTableFileSize(int id, int side, int, std::uint64_t entries, const char
     return false;
 }
 
+namespace {
+
+// False when the file is missing or fails its checks; a failing file is
+// named in a "***" message and skipped, and registration goes on.
 bool registerTablebaseFile(const char* dir, int id, int side, int extent)
 {
     if (isExtentRegistered(id, side, extent)) return true;
@@ -214,6 +213,8 @@ bool registerTableSide(const char* dir, int id, int side)
     return found;
 }
 
+}  // namespace
+
 int registerTablebases(const char* pathList)
 {
     closeTablebaseFiles();
@@ -260,7 +261,7 @@ int registerTablebases(const char* pathList)
     std::free(element);
 
     if (sharedDecodeState == nullptr && anyCompressedTable()) {
-        const int code = newDecodeState(&sharedDecodeState, COMPRESSED_BLOCK_SIZE);
+        const int code = newDecodeState(&sharedDecodeState, TB_BLOCK_SIZE);
         if (code != 0) fatalTablebaseError("*** Cannot allocate decode block: error code %d\n", code);
     }
     if (largest > MEN_IDS_FIVE) return 6;
@@ -285,21 +286,11 @@ int loadTablebases(const char* pathList)
     return 0;
 }
 
-void closeTableSideFiles(int id, int side)
+int initializeTablebase()
 {
-    TablebaseDescriptor* table = &tablebaseDescriptors[id];
-    for (int extent = 0; extent < MAX_EXTENTS; ++extent) {
-        if (table->file[side][extent] != nullptr) {
-            std::fclose(table->file[side][extent]);
-            table->file[side][extent] = nullptr;
-        }
+    unlockTablebases();
+    if (commandLineOptions.tablebasePath != nullptr) {
+        return loadTablebases(commandLineOptions.tablebasePath);
     }
-}
-
-void closeTablebaseFiles()
-{
-    for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
-        closeTableSideFiles(id, 0);
-        closeTableSideFiles(id, 1);
-    }
+    return 0;
 }

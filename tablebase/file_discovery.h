@@ -2,33 +2,17 @@
 #define CORVINA_TABLEBASE_FILE_DISCOVERY_H
 
 // Finding the table files along a directory list, checking their sizes and
-// registering them; the entry point of "-e" and "NalimovPath".
+// registering them; the entry point of "-e" and "NalimovPath" (loadTablebases,
+// initializeTablebase in tablebase.h).
 #include <cstdint>
 
-struct DecodeState;
+#include "tablebase/tablebase.h"
 
-// Set while registered tables and a cache are usable; the search probes
-// only then. Changed only while no search runs.
-extern bool tablebasesAvailable;
-// The one decode state of compressed blocks; null without compressed files.
-extern DecodeState* sharedDecodeState;
-
-// Registers the tables along the list (directories separated by ',', ';'
-// or ':'; an empty element is the current directory) and sets up a 4 MB
-// cache. 0 on success, -1 when nothing was found or the cache failed.
-int loadTablebases(const char* pathList);
 // Drops the previous registration and registers anew; the largest number of
 // men of a registered table (3..6), or 0.
 int registerTablebases(const char* pathList);
-bool registerTableSide(const char* dir, int id, int side);
-// False when the file is missing or fails its checks; a failing file is
-// named in a "***" message and skipped, and registration goes on.
-bool registerTablebaseFile(const char* dir, int id, int side, int extent);
 // True when a file holds a full or the last extent's number of entries;
 // otherwise the "corrupted" message is out and the file is to be skipped.
 bool checkTableFileSize(int id, int side, int extent, std::uint64_t entries, const char* name);
-
-void closeTablebaseFiles();
-void closeTableSideFiles(int id, int side);
 
 #endif

@@ -21,9 +21,9 @@ std::int64_t twoPieceTotals462[PLACEMENT_KINDS][PLACEMENT_KINDS];
 std::int64_t threePieceTotals1806[PLACEMENT_KINDS][PLACEMENT_KINDS][PLACEMENT_KINDS];
 std::int64_t threePieceTotals462[PLACEMENT_KINDS][PLACEMENT_KINDS][PLACEMENT_KINDS];
 
-std::uint8_t indexTablesBuilt = 0;
-
 namespace {
+
+std::uint8_t indexTablesBuilt = 0;
 
 using index_tables_detail::KingPairTable;
 

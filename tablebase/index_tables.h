@@ -149,8 +149,6 @@ extern std::int64_t twoPieceTotals462[PLACEMENT_KINDS][PLACEMENT_KINDS];
 extern std::int64_t threePieceTotals1806[PLACEMENT_KINDS][PLACEMENT_KINDS][PLACEMENT_KINDS];
 extern std::int64_t threePieceTotals462[PLACEMENT_KINDS][PLACEMENT_KINDS][PLACEMENT_KINDS];
 
-extern std::uint8_t indexTablesBuilt;
-
 // Builds every run-time table once; later calls return at once.
 void buildIndexTables();
 

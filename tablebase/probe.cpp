@@ -13,6 +13,9 @@ constexpr int KPPKP_ID = 36;
 constexpr UINT64 KPPKP_LONG_LOSSES[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
 constexpr int KPPKP_LONG_LOSS_VALUE = -32639;
 constexpr int MEN_PER_GROUP = 3;
+// Stored values beyond this many moves are no distance any table holds;
+// they read as unknown rather than as scores outside the mate range.
+constexpr int MAX_TABLE_DISTANCE = 500;
 
 constexpr int PIECE_OF_GROUP[MATERIAL_KINDS] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
 constexpr int SLOT_OF_GROUP[MATERIAL_KINDS] = {PIECE_SLOT_PAWNS, PIECE_SLOT_KNIGHTS, PIECE_SLOT_BISHOPS,
@@ -68,14 +71,15 @@ bool isIndexable(const Position* position)
     return (pawns & (rankMask[0] | rankMask[7])) == 0;
 }
 
-}  // namespace
-
+// The squares of the set, highest first, into consecutive slots.
 void collectSquares(Bitboard set, int* count, std::int32_t* slots)
 {
     int n = 0;
     while (set != 0) slots[n++] = popHighestSquare(&set);
     *count = n;
 }
+
+}  // namespace
 
 int readTableValue(int id, int side, UINT64 index)
 {
@@ -85,8 +89,9 @@ int readTableValue(int id, int side, UINT64 index)
     // Numbers past the stored entries belong to no legal position.
     if (index >= UINT64(table->entryCount[side])) return TB_VALUE_UNKNOWN;
     if (table->flags & TB_TWO_BYTE) {
-        const unsigned block = unsigned(index >> 12);
-        const unsigned offset = 2 * unsigned(index & 4095);
+        // Half as many entries as bytes to a block.
+        const unsigned block = unsigned(index >> (TB_LOG2_BLOCK_SIZE - 1));
+        const unsigned offset = 2 * unsigned(index & (TB_BLOCK_SIZE / 2 - 1));
         const int lo = readCachedByte(id, side, block, offset);
         if (lo == TB_VALUE_UNKNOWN) return lo;
         const int hi = readCachedByte(id, side, block, offset + 1);
@@ -98,7 +103,8 @@ int readTableValue(int id, int side, UINT64 index)
         for (UINT64 entry : KPPKP_LONG_LOSSES)
             if (index == entry) return KPPKP_LONG_LOSS_VALUE;
     }
-    const int b = readCachedByte(id, side, unsigned(index >> 13), unsigned(index & 8191));
+    const int b = readCachedByte(id, side, unsigned(index >> TB_LOG2_BLOCK_SIZE),
+                                 unsigned(index & (TB_BLOCK_SIZE - 1)));
     return b == TB_VALUE_UNKNOWN ? b : widenByte(b);
 }
 

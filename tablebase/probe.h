@@ -6,20 +6,11 @@
 #include <cstdint>
 
 #include "corvina.h"
+#include "tablebase/tablebase.h"
 
-// Stored values beyond this many moves are no distance any table holds;
-// they read as unknown rather than as scores outside the mate range.
-constexpr int MAX_TABLE_DISTANCE = 500;
-
-// TB_NO_SCORE, 0 for a draw, or a mate score (mate in a moves:
-// MATE_SCORE - (2a - 1); mated in m moves: -MATE_SCORE + 2m). Positions the
-// index functions cannot number safely also give TB_NO_SCORE.
-int probeTablebase(const Position* position);
 // The widened 16-bit value of an entry, or TB_VALUE_UNKNOWN. Under the lock.
 int readTableValue(int id, int side, UINT64 index);
 // The score of a signed distance: a > 0 mates in a moves, a <= 0 is mated in -a.
-constexpr int tablebaseScore(int a) { return a > 0 ? 30001 - 2 * a : -30000 - 2 * a; }
-// The squares of the set, highest first, into consecutive slots.
-void collectSquares(Bitboard set, int* count, std::int32_t* slots);
+constexpr int tablebaseScore(int a) { return a > 0 ? MATE_SCORE - (2 * a - 1) : -MATE_SCORE - 2 * a; }
 
 #endif

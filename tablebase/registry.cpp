@@ -1,33 +1,32 @@
 #include "tablebase/registry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <thread>
 
-#include "tablebase/file_discovery.h"
 #include "tablebase/memory.h"
 
-MaterialNode* materialTree[5];
-bool materialTreeBuilt = false;
+namespace {
+
+struct TablebaseSpinLock {
+    std::atomic<bool> held{false};
+};
 TablebaseSpinLock tablebaseLock;
 
-void lockTablebases()
-{
-    while (tablebaseLock.held.exchange(true, std::memory_order_acquire)) {
-        // A holder may be waiting for the disk: let it run.
-        while (tablebaseLock.held.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
-}
+// One level of the material tree: counts 0..maxCount, each slot a child
+// node, or at the last level (black queens) a signed table id.
+struct MaterialNode {
+    std::int32_t maxCount;
+    union Slot {
+        MaterialNode* child;
+        std::int32_t id;
+    };
+    Slot* slots;  // maxCount + 1 of them, allocated behind the node
+};
 
-void unlockTablebases() { tablebaseLock.held.store(false, std::memory_order_release); }
-
-int initializeTablebase()
-{
-    unlockTablebases();
-    if (commandLineOptions.tablebasePath != nullptr) {
-        return loadTablebases(commandLineOptions.tablebasePath);
-    }
-    return 0;
-}
+// Roots by the white pawn count 0..4; at most four men besides the kings.
+MaterialNode* materialTree[5];
+bool materialTreeBuilt = false;
 
 MaterialNode* newMaterialNode(int n, int depth)
 {
@@ -45,15 +44,6 @@ MaterialNode* newMaterialNode(int n, int depth)
     return node;
 }
 
-void buildMaterialTree()
-{
-    if (materialTreeBuilt) return;
-    materialTreeBuilt = true;
-    for (int w = 0; w <= 4; ++w) materialTree[w] = newMaterialNode(4 - w, 8);
-}
-
-namespace {
-
 // The leaf slot of the counts, or null when they do not fit the tree.
 MaterialNode::Slot* findLeaf(const MaterialCounts* counts)
 {
@@ -68,20 +58,38 @@ MaterialNode::Slot* findLeaf(const MaterialCounts* counts)
     return nullptr;
 }
 
-}  // namespace
-
-int lookupMaterial(const MaterialCounts* counts)
-{
-    const MaterialNode::Slot* leaf = findLeaf(counts);
-    return leaf != nullptr ? leaf->id : 0;
-}
-
+// False when the counts do not fit the tree.
 bool setMaterialEntry(int signedId, const MaterialCounts* counts)
 {
     MaterialNode::Slot* leaf = findLeaf(counts);
     if (leaf == nullptr) return false;
     leaf->id = signedId;
     return true;
+}
+
+}  // namespace
+
+void lockTablebases()
+{
+    while (tablebaseLock.held.exchange(true, std::memory_order_acquire)) {
+        // A holder may be waiting for the disk: let it run.
+        while (tablebaseLock.held.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+}
+
+void unlockTablebases() { tablebaseLock.held.store(false, std::memory_order_release); }
+
+void buildMaterialTree()
+{
+    if (materialTreeBuilt) return;
+    materialTreeBuilt = true;
+    for (int w = 0; w <= 4; ++w) materialTree[w] = newMaterialNode(4 - w, 8);
+}
+
+int lookupMaterial(const MaterialCounts* counts)
+{
+    const MaterialNode::Slot* leaf = findLeaf(counts);
+    return leaf != nullptr ? leaf->id : 0;
 }
 
 const char* countSignatureLetters(std::int32_t counts[MATERIAL_KINDS], const char* text)

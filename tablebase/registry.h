@@ -3,9 +3,7 @@
 
 // Which tables are registered, and which table holds a given material: the
 // material tree from the ten piece counts to a signed table id, the
-// registration tests, the lock that serialises probes, and the module's
-// start-up.
-#include <atomic>
+// registration tests, and the lock that serialises probes.
 #include <cstdint>
 
 #include "tablebase/descriptor.h"
@@ -14,41 +12,17 @@
 using MaterialCounts = std::int32_t[10];
 constexpr int MATERIAL_KINDS = 5;
 
-// One level of the material tree: counts 0..maxCount, each slot a child
-// node, or at the last level (black queens) a signed table id.
-struct MaterialNode {
-    std::int32_t maxCount;
-    union Slot {
-        MaterialNode* child;
-        std::int32_t id;
-    };
-    Slot* slots;  // maxCount + 1 of them, allocated behind the node
-};
-
-// Roots by the white pawn count 0..4; at most four men besides the kings.
-extern MaterialNode* materialTree[5];
-extern bool materialTreeBuilt;
-
 // Serialises the probes of all search threads: from the registration test
 // to the end of the block read. A spin lock; the critical sections are short
 // unless a block has to come from disk.
-struct TablebaseSpinLock {
-    std::atomic<bool> held{false};
-};
-extern TablebaseSpinLock tablebaseLock;
 void lockTablebases();
 void unlockTablebases();
 
-// Module start-up: the lock, then the tables along the "-e" path list.
-int initializeTablebase();
-
+// Builds the tree from the ten counts to the table ids; later calls return at once.
 void buildMaterialTree();
-MaterialNode* newMaterialNode(int n, int depth);
 // The signed id of the material: +id for the table's own material, -id for
 // it with the colours exchanged, 0 when no table is registered for it.
 int lookupMaterial(const MaterialCounts* counts);
-// False when the counts do not fit the tree.
-bool setMaterialEntry(int signedId, const MaterialCounts* counts);
 void parseSignature(MaterialCounts* out, const char* signature);
 // Counts p n b r q (any other letter as a pawn) up to the next 'k' or the
 // end; returns where it stopped.

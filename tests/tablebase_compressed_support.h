@@ -156,11 +156,11 @@ inline ReadBack readImage(const Bytes& image)
     result.code = openCompressedTable(&table, f.file);
     if (result.code != 0) return result;
     DecodeState* state = nullptr;
-    result.code = newDecodeState(&state, DECODE_BLOCK_SIZE);
+    result.code = newDecodeState(&state, TB_BLOCK_SIZE);
     for (int b = 0; result.code == 0 && b < table->blockCount; ++b) {
         const int size = b == table->blockCount - 1 ? table->lastBlockSize : table->blockSize;
         std::uint8_t* out = static_cast<std::uint8_t*>(std::malloc(std::size_t(size) + DECODE_OUTPUT_SLACK));
-        result.code = initDecodeState(state, DECODE_BLOCK_SIZE, out);
+        result.code = initDecodeState(state, TB_BLOCK_SIZE, out);
         if (result.code == 0) result.code = loadCompressedBlock(state, table, f.file, b);
         if (result.code == 0) result.code = expandBlock(state, table, state->expectedSize);
         if (result.code == 0) {

@@ -246,10 +246,10 @@ struct LoadedBlock {
     explicit LoadedBlock(const Bytes& image) : file(image)
     {
         EXPECT_EQ(openCompressedTable(&table, file.file), 0);
-        EXPECT_EQ(newDecodeState(&state, DECODE_BLOCK_SIZE), 0);
+        EXPECT_EQ(newDecodeState(&state, TB_BLOCK_SIZE), 0);
         if (table == nullptr) return;
         output.assign(std::size_t(table->lastBlockSize) + DECODE_OUTPUT_SLACK, 0xEE);
-        EXPECT_EQ(initDecodeState(state, DECODE_BLOCK_SIZE, output.data()), 0);
+        EXPECT_EQ(initDecodeState(state, TB_BLOCK_SIZE, output.data()), 0);
         EXPECT_EQ(loadCompressedBlock(state, table, file.file, 0), 0);
     }
     ~LoadedBlock()
@@ -295,12 +295,12 @@ TEST(TablebaseDecoder, SeventeenExtraBitsComeInTwoParts)
 {
     // A match of 2^17 + 1 + 14 bytes is cut at the block's end.
     const std::string bits = sym(SYM_B) + sym(MATCH_D0_LONG17) + "00000000000000001";
-    LoadedBlock block(oneBlockFile(bits, DECODE_BLOCK_SIZE));
+    LoadedBlock block(oneBlockFile(bits, TB_BLOCK_SIZE));
     ASSERT_NE(block.table, nullptr);
-    ASSERT_EQ(expandBlock(block.state, block.table, DECODE_BLOCK_SIZE), 0);
-    EXPECT_EQ(block.text(DECODE_BLOCK_SIZE), std::string(DECODE_BLOCK_SIZE, 'B'));
-    EXPECT_EQ(block.state->pendingLength, (1 << 17) + 1 + 14 - (DECODE_BLOCK_SIZE - 1));
-    EXPECT_EQ(block.output[DECODE_BLOCK_SIZE], 0xEE);  // a long match stops at the end
+    ASSERT_EQ(expandBlock(block.state, block.table, TB_BLOCK_SIZE), 0);
+    EXPECT_EQ(block.text(TB_BLOCK_SIZE), std::string(TB_BLOCK_SIZE, 'B'));
+    EXPECT_EQ(block.state->pendingLength, (1 << 17) + 1 + 14 - (TB_BLOCK_SIZE - 1));
+    EXPECT_EQ(block.output[TB_BLOCK_SIZE], 0xEE);  // a long match stops at the end
 }
 
 TEST(TablebaseDecoder, LongMatchCutAtTheRequestedEndIsFinishedByTheNextCall)
@@ -353,7 +353,7 @@ TEST(TablebaseDecoder, WithoutAnyCodeABlockIsZeros)
     layout.lastBlockSize = 0;  // 8192
     const ReadBack back = readImage(buildImage(layout));
     ASSERT_EQ(back.code, 0);
-    EXPECT_EQ(back.data, Bytes(DECODE_BLOCK_SIZE, 0));
+    EXPECT_EQ(back.data, Bytes(TB_BLOCK_SIZE, 0));
 }
 
 TEST(TablebaseDecoder, SingleSymbolCodeTakesNoBits)
@@ -384,9 +384,8 @@ TEST(TablebaseDecoder, StoredBlockIsCopiedAndNeedsNoDecoding)
 
 TEST(TablebaseDecoder, StateAndParameterChecks)
 {
-    EXPECT_EQ(newDecodeState(nullptr, DECODE_BLOCK_SIZE), decodeError(CHECK_NEW_STATE_RESULT, DECODE_BAD_PARAMETER));
-    EXPECT_EQ(initDecodeState(nullptr, DECODE_BLOCK_SIZE, nullptr),
-              decodeError(CHECK_INIT_STATE, DECODE_BAD_PARAMETER));
+    EXPECT_EQ(newDecodeState(nullptr, TB_BLOCK_SIZE), decodeError(CHECK_NEW_STATE_RESULT, DECODE_BAD_PARAMETER));
+    EXPECT_EQ(initDecodeState(nullptr, TB_BLOCK_SIZE, nullptr), decodeError(CHECK_INIT_STATE, DECODE_BAD_PARAMETER));
     const Bytes image = oneBlockFile(sym(SYM_A) + sym(SYM_B), 2);
     LoadedBlock block(image);
     ASSERT_NE(block.table, nullptr);

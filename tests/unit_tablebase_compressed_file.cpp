@@ -61,9 +61,11 @@ TEST(TablebaseCompressedFile, ChecksumMatchesTheStandardCrcOfTheComplementedByte
         EXPECT_EQ(tableChecksum(data.data(), n), bitwiseCrc32(complemented.data(), n, 0, 0)) << n;
         EXPECT_EQ(tableChecksum(data.data() + 1, n - 1), bitwiseCrc32(complemented.data() + 1, n - 1, 0, 0)) << n;
     }
+    // One byte goes through the byte table alone.
     for (int i = 0; i < 256; ++i) {
+        const std::uint8_t byte = std::uint8_t(i);
         const std::uint8_t b = std::uint8_t(i ^ 0xFF);
-        EXPECT_EQ(checksumTable[i], bitwiseCrc32(&b, 1, 0, 0)) << i;
+        EXPECT_EQ(tableChecksum(&byte, 1), bitwiseCrc32(&b, 1, 0, 0)) << i;
     }
 }
 

@@ -30,7 +30,7 @@ struct CompressedReadBack {
     std::FILE* file = nullptr;
     CompressedTable* table = nullptr;
     DecodeState* state = nullptr;
-    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(TB_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
 };
 
 // Reads the table's header from file, which the read-back closes; the
@@ -39,7 +39,7 @@ inline int openReadBack(CompressedReadBack* back, std::FILE* file)
 {
     back->file = file;
     const int code = openCompressedTable(&back->table, file);
-    return code != 0 ? code : newDecodeState(&back->state, DECODE_BLOCK_SIZE);
+    return code != 0 ? code : newDecodeState(&back->state, TB_BLOCK_SIZE);
 }
 
 // Expands one block and compares it with its bytes of data: the decoder's
@@ -47,11 +47,11 @@ inline int openReadBack(CompressedReadBack* back, std::FILE* file)
 inline int expandAndCompare(CompressedReadBack* back, int block, const std::vector<std::uint8_t>& data, bool* same)
 {
     *same = false;
-    int code = initDecodeState(back->state, DECODE_BLOCK_SIZE, back->block.data());
+    int code = initDecodeState(back->state, TB_BLOCK_SIZE, back->block.data());
     if (code == 0) code = loadCompressedBlock(back->state, back->table, back->file, block);
     if (code == 0) code = expandBlock(back->state, back->table, back->state->expectedSize);
     if (code == 0)
-        *same = std::memcmp(back->block.data(), data.data() + std::size_t(block) * DECODE_BLOCK_SIZE,
+        *same = std::memcmp(back->block.data(), data.data() + std::size_t(block) * TB_BLOCK_SIZE,
                             std::size_t(back->state->expectedSize)) == 0;
     return code;
 }
