@@ -42,17 +42,16 @@ inline int openReadBack(CompressedReadBack* back, std::FILE* file)
     return code != 0 ? code : newDecodeState(&back->state, TB_BLOCK_SIZE);
 }
 
-// Expands one block and compares it with its bytes of data: the decoder's
-// first non-zero code, or 0 with *same set.
+// Reads one block as the engine does (its checksum too) and compares it with
+// its bytes of data: the reader's first non-zero code, or 0 with *same set.
 inline int expandAndCompare(CompressedReadBack* back, int block, const std::vector<std::uint8_t>& data, bool* same)
 {
     *same = false;
-    int code = initDecodeState(back->state, TB_BLOCK_SIZE, back->block.data());
-    if (code == 0) code = loadCompressedBlock(back->state, back->table, back->file, block);
-    if (code == 0) code = expandBlock(back->state, back->table, back->state->expectedSize);
+    int size = 0;
+    const int code = readCompressedBlock(back->state, back->table, back->file, block, back->block.data(), &size);
     if (code == 0)
-        *same = std::memcmp(back->block.data(), data.data() + std::size_t(block) * TB_BLOCK_SIZE,
-                            std::size_t(back->state->expectedSize)) == 0;
+        *same = std::memcmp(back->block.data(), data.data() + std::size_t(block) * TB_BLOCK_SIZE, std::size_t(size)) ==
+                0;
     return code;
 }
 
