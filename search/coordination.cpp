@@ -13,13 +13,15 @@
 
 SearchThread searchThreads[MAX_THREADS];
 int numberOfThreads = DEFAULT_THREAD_COUNT;
-HistoryTable historyScoreTables[MAX_THREADS];
-HistoryTable historyTriedTables[MAX_THREADS];
-HistoryTable historySuccessTables[MAX_THREADS];
 std::atomic<int> pollCounter{0};
 std::atomic<std::uint8_t> newGameFlag{0};
 
 static constexpr UINT64 NEVER_CHECK = ~UINT64(0);
+
+// Each slot's history tables: scores, tried and success counts.
+static HistoryTable historyScoreTables[MAX_THREADS];
+static HistoryTable historyTriedTables[MAX_THREADS];
+static HistoryTable historySuccessTables[MAX_THREADS];
 
 // The request of the running (or last) search.
 static SearchRequest* currentSearchRequest = nullptr;
@@ -71,18 +73,8 @@ void startSearchThreads(SearchRequest* request)
     activeThreadCount.store(count, std::memory_order_relaxed);
     currentSearchRequest = request;
     for (int i = 0; i < count; ++i) {
-        SearchThread& slot = searchThreads[i];
-        slot = *request->thread;
+        SearchThread& slot = *prepareSearchSlot(i, request->thread);
         slot.state = THREAD_STOPPING;
-        slot.pawnHashTable = &pawnHashTables[i];
-        slot.kingShelterCache = &kingShelterCaches[i];
-        slot.evaluationCache = &evaluationCaches[i];
-        slot.historyTable = &historyScoreTables[i];
-        slot.historyTried = &historyTriedTables[i];
-        slot.historySuccess = &historySuccessTables[i];
-        slot.threadIndex = i;
-        slot.terminate = 0;
-        slot.transpositionTable = &mainTranspositionTable;
         slot.nodeCheckAt = request->nodeLimit != 0 ? nodeCheckInterval(request->nodeLimit, count) : NEVER_CHECK;
         if (i > 0) slot.eventHandler = nullptr;
     }
@@ -99,6 +91,22 @@ void startSearchThreads(SearchRequest* request)
         threadStarted[i] = true;
     }
     pthread_attr_destroy(&attributes);
+}
+
+SearchThread* prepareSearchSlot(int i, const SearchThread* master)
+{
+    SearchThread& slot = searchThreads[i];
+    slot = *master;
+    slot.pawnHashTable = &pawnHashTables[i];
+    slot.kingShelterCache = &kingShelterCaches[i];
+    slot.evaluationCache = &evaluationCaches[i];
+    slot.historyTable = &historyScoreTables[i];
+    slot.historyTried = &historyTriedTables[i];
+    slot.historySuccess = &historySuccessTables[i];
+    slot.threadIndex = i;
+    slot.terminate = 0;
+    slot.transpositionTable = &mainTranspositionTable;
+    return &slot;
 }
 
 void searchThreadMain(SearchThread* thread)

@@ -21,9 +21,6 @@ extern SearchThread searchThreads[MAX_THREADS];
 // announces the built-in count as its default.
 constexpr int DEFAULT_THREAD_COUNT = 1;
 extern int numberOfThreads;
-extern HistoryTable historyScoreTables[MAX_THREADS];
-extern HistoryTable historyTriedTables[MAX_THREADS];
-extern HistoryTable historySuccessTables[MAX_THREADS];
 // Time polls of all threads (the status report goes out on every tenth).
 extern std::atomic<int> pollCounter;
 // Set by the front end when a new game begins; the first search thread to
@@ -37,6 +34,9 @@ void initializeCoordination();
 // Starts a search on numberOfThreads threads and returns at once. Threads of
 // an earlier search are asked to stop and joined first.
 void startSearchThreads(SearchRequest* request);
+// Slot i as a search starts it: a copy of the master record with the slot's
+// own caches, history tables and the main table; no thread runs on it yet.
+SearchThread* prepareSearchSlot(int i, const SearchThread* master);
 // The body of every search thread.
 void searchThreadMain(SearchThread* thread);
 // "stop" and "quit": asks every search thread to stop (the front end clears

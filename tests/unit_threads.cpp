@@ -193,14 +193,7 @@ TEST(SearchStack, DeepestSearchFitsItsStack)
         std::memset(stack, 0xA5, size);
         SearchSetup setup;
         ASSERT_TRUE(setup.load(fen));
-        SearchThread& slot = searchThreads[0];
-        slot = *setup.master;
-        slot.pawnHashTable = &pawnHashTables[0];
-        slot.kingShelterCache = &kingShelterCaches[0];
-        slot.historyTable = &historyScoreTables[0];
-        slot.historyTried = &historyTriedTables[0];
-        slot.historySuccess = &historySuccessTables[0];
-        slot.transpositionTable = &mainTranspositionTable;
+        SearchThread& slot = *prepareSearchSlot(0, setup.master.get());
         StackProbe probe{&slot, 10};
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
