@@ -212,17 +212,21 @@ void handleGo(const char* line)
     uciFlags.limitReached = 0;
     uciFlags.infiniteSearch = 0;
 
-    if (findKeyword(line, "depth") != nullptr || findKeyword(line, "nodes") != nullptr) {
-        timeMode = TIME_MODE_UNLIMITED;
-        if (findKeyword(line, "depth") != nullptr) {
-            uciDepthLimit = int(clampLong(getLongParameter(line, "depth", 1), 1, 64));
-            uciRequest.depthLimit = uciDepthLimit;
-        }
-        if (findKeyword(line, "nodes") != nullptr) {
-            uciNodeLimit = UINT64(clampLong(getLongParameter(line, "nodes", 1), 1, LLONG_MAX));
-            uciRequest.nodeLimit = uciNodeLimit;
-        }
-    } else if (findKeyword(line, "mate") != nullptr) {
+    const bool hasDepth = findKeyword(line, "depth") != nullptr;
+    const bool hasNodes = findKeyword(line, "nodes") != nullptr;
+    if (hasDepth) {
+        uciDepthLimit = int(clampLong(getLongParameter(line, "depth", 1), 1, 64));
+        uciRequest.depthLimit = uciDepthLimit;
+    }
+    if (hasNodes) {
+        uciNodeLimit = UINT64(clampLong(getLongParameter(line, "nodes", 1), 1, LLONG_MAX));
+        uciRequest.nodeLimit = uciNodeLimit;
+    }
+    // A depth or node limit with a clock ("sd" with a time control through
+    // an xboard adapter) ends at whichever comes first.
+    const bool limited = hasDepth || hasNodes;
+    const bool clockGiven = findKeyword(line, "wtime") != nullptr || findKeyword(line, "btime") != nullptr;
+    if (!limited && findKeyword(line, "mate") != nullptr) {
         uciRequest.mode = SEARCH_MATE;
         uciRequest.mateIn = int(clampLong(getLongParameter(line, "mate", 0), 0, 100));
         timeMode = TIME_MODE_UNLIMITED;
@@ -234,7 +238,9 @@ void handleGo(const char* line)
             clock.increment = moveTime;
             clock.movesToGoTarget = 0;
         }
-    } else if (findKeyword(line, "infinite") != nullptr) {
+    } else if (limited && !clockGiven) {
+        timeMode = TIME_MODE_UNLIMITED;
+    } else if (!limited && findKeyword(line, "infinite") != nullptr) {
         timeMode = TIME_MODE_UNLIMITED;
         uciFlags.infiniteSearch = 1;
     } else {

@@ -152,6 +152,31 @@ TEST_F(UciProcess, NodesSearchEndsByItself)
     EXPECT_TRUE(isLegalAnswer(awaitBest(10000 * TIME_SCALE), "", {}));
 }
 
+// What xboard adapters send for a depth limit under a time control: the
+// clock still ends the search ("go movetime 980 depth 4" from polyglot's
+// "sd 4" with "st 1").
+TEST_F(UciProcess, DepthOrNodesLimitWithAClockEndsOnTheClock)
+{
+    const char* const goLines[] = {
+        "go movetime 300 depth 60",
+        "go depth 60 movetime 300",
+        "go wtime 2000 btime 2000 winc 0 binc 0 depth 60",
+        "go movetime 300 nodes 999999999999",
+        "go wtime 2000 btime 2000 nodes 999999999999 ponder",
+    };
+    for (const char* go : goLines) {
+        SCOPED_TRACE(go);
+        exchange(engine.pipe, {"position startpos moves e2e4"});
+        sendLine(engine.pipe, go);
+        if (std::string(go).find("ponder") != std::string::npos) sendLine(engine.pipe, "ponderhit");
+        const long long start = enginePipeNow();
+        const std::string best = awaitBest(4000 * TIME_SCALE);
+        EXPECT_TRUE(isLegalAnswer(best, "", {"e2e4"})) << best;
+        EXPECT_LE(enginePipeNow() - start, 2000 * TIME_SCALE);
+        if (best.empty()) exchange(engine.pipe, {"stop"});
+    }
+}
+
 // A position whose search ends by itself at once (mate in one is found in
 // the first iteration): infinite and ponder searches still hold the result.
 constexpr const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
