@@ -176,15 +176,23 @@ bool renameTempFiles(BookBuilder* builder)
     return true;
 }
 
+// The key of the initial position, worked out once.
+UINT64 initialPositionKey()
+{
+    static const UINT64 key = [] {
+        Position initial{};
+        parseFen(INITIAL_POSITION_FEN, &initial);
+        recalculatePosition(&initial);
+        return initial.hashValue;
+    }();
+    return key;
+}
+
 // Games count from the initial position only, which a FEN tag may give too.
 bool startsFromInitialPosition(const GameRecord* game)
 {
     if (!startsFromFen(game)) return true;
-    if (game->firstMove == nullptr) return false;
-    Position initial{};
-    if (parseFen(INITIAL_POSITION_FEN, &initial) != 0) return false;
-    recalculatePosition(&initial);
-    return game->firstMove->position.hashValue == initial.hashValue;
+    return game->firstMove != nullptr && game->firstMove->position.hashValue == initialPositionKey();
 }
 
 constexpr std::size_t FIRST_POSITION_CAPACITY = std::size_t(1) << 16;

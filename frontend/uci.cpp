@@ -1,7 +1,6 @@
 #include "frontend/uci.h"
 
 #include <atomic>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +36,6 @@ int previousMoveCount = 1000;
 constexpr long long CLOCK_LIMIT_MS = 400000000;
 constexpr int MOVES_TO_GO_LIMIT = 10000;
 constexpr int MOVE_NUMBER_LIMIT = 100000000;
-
-bool isSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
 long long clampLong(long long v, long long low, long long high) { return v < low ? low : (v > high ? high : v); }
 
@@ -107,8 +104,8 @@ void handlePosition(const char* line)
         }
         const char* first = fenWord + 3;
         const char* last = movesWord != nullptr ? movesWord : first + strlen(first);
-        while (first < last && isSpace(*first)) ++first;
-        while (last > first && isSpace(last[-1])) --last;
+        while (first < last && isWhitespace(*first)) ++first;
+        while (last > first && isWhitespace(last[-1])) --last;
         const std::size_t length = std::size_t(last - first);
         if (length >= GAME_TAG_SIZE) {
             refusePosition("FEN longer than 255 characters", "");
@@ -308,7 +305,7 @@ void takeCommandWord(const char* line, char* word)
     for (const char* p = line; *p != '\0'; ++p) {
         if (*p == '{') ++depth;
         if (*p == '}' && depth > 0) --depth;
-        if (depth == 0 && isSpace(*p)) break;
+        if (depth == 0 && isWhitespace(*p)) break;
         if (n < UCI_LINE_SIZE - 1) word[n++] = *p;
     }
     word[n] = '\0';
