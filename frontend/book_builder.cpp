@@ -1,13 +1,12 @@
 #include "frontend/book_builder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/file_tools.h"
 #include "board/output.h"
 #include "board/position.h"
 #include "frontend/game_record.h"
@@ -89,45 +88,11 @@ bool endsWithPgn(const char* name, std::size_t length)
     return tail[0] == '.' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 'g' && (tail[3] | 0x20) == 'n';
 }
 
-// The output must not be the input under another name (a link).
-bool isSameFile(const char* a, const char* b)
-{
-    struct stat first {};
-    struct stat second {};
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 // A book name may be free or hold a regular file, which a finished build
 // replaces; never something else, nor the input under another name (a link).
 bool isUsableOutput(const char* name, const char* pgnFileName)
 {
-    struct stat info {};
-    if (stat(name, &info) != 0) return errno == ENOENT;
-    return S_ISREG(info.st_mode) && !isSameFile(name, pgnFileName);
-}
-
-// A new file beside the named one, its name with a unique suffix; created
-// exclusively, so never through a link that was there before, and with the
-// permissions the book file would get.
-FILE* createTempFile(const char* name, char* tempName)
-{
-    const int length = snprintf(tempName, BOOK_FILE_NAME_SIZE, "%s%s", name, BOOK_TEMP_SUFFIX);
-    const int fd = length >= 0 && std::size_t(length) < BOOK_FILE_NAME_SIZE ? mkstemp(tempName) : -1;
-    if (fd < 0) {
-        tempName[0] = '\0';
-        return nullptr;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
-    FILE* file = fdopen(fd, "w+b");
-    if (file == nullptr) {
-        close(fd);
-        unlink(tempName);
-        tempName[0] = '\0';
-    }
-    return file;
+    return isFreeOrRegularFile(name) && !isSameFile(name, pgnFileName);
 }
 
 void removeTempFiles(BookBuilder* builder)
@@ -341,8 +306,8 @@ int openBook(BookBuilder* builder, const char* pgnFileName)
     }
     fclose(pgn);
     if (isUsableOutput(builder->indexFileName, pgnFileName) && isUsableOutput(builder->moveFileName, pgnFileName)) {
-        builder->indexFile = createTempFile(builder->indexFileName, builder->indexTempName);
-        builder->moveFile = createTempFile(builder->moveFileName, builder->moveTempName);
+        builder->indexFile = createFileBeside(builder->indexFileName, builder->indexTempName, BOOK_FILE_NAME_SIZE);
+        builder->moveFile = createFileBeside(builder->moveFileName, builder->moveTempName, BOOK_FILE_NAME_SIZE);
     }
     if (builder->indexFile == nullptr || builder->moveFile == nullptr) {
         printOut("### Book files '%s' and '%s' could not be opened for writing. ###\n", builder->indexFileName,

@@ -24,7 +24,6 @@ constexpr std::int32_t BOOK_NO_RECORD = -1;
 // names only when the whole build succeeded.
 inline constexpr const char* BOOK_INDEX_SUFFIX = ".book.index";
 inline constexpr const char* BOOK_MOVES_SUFFIX = ".book.moves";
-inline constexpr const char* BOOK_TEMP_SUFFIX = ".XXXXXX";
 constexpr std::size_t BOOK_FILE_NAME_SIZE = 4096;
 
 struct BookIndexRecord {

@@ -2,7 +2,6 @@
 // opening-book builder ("-b") and the module self-tests ("-m").
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -487,21 +486,6 @@ TEST_F(BookTest, GamesFromTheInitialPositionCountWhateverTheirTags)
     EXPECT_EQ(readTextFile(path("plain.book.moves")).size(), 5u * 16) << "e4, e5, d4, d5, c5";
     EXPECT_TRUE(readTextFile(path("tagged.book.index")) == readTextFile(path("plain.book.index")));
     EXPECT_TRUE(readTextFile(path("tagged.book.moves")) == readTextFile(path("plain.book.moves")));
-}
-
-// The names in the directory, sorted.
-std::vector<std::string> directoryNames(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Failures are reported with "###" and the status 255; the input is never

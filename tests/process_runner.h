@@ -33,6 +33,9 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
 std::string makeTestDirectory();
 void removeTestDirectory(const std::string& directory);
 
+// The names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> directoryNames(const std::string& directory);
+
 // The whole content of a file; empty when it cannot be read.
 std::string readTextFile(const std::string& path);
 // The bytes of one file written as another; false when the first is empty
