@@ -10,11 +10,13 @@
 
 constexpr std::size_t OPTION_WORD_SIZE = 256;  // name and value: 255 characters at most
 
-// Ranges that "setoption" gives the options that allocate memory (the
-// announcement is the same on every target). A 32-bit process cannot map a
-// table of several GiB, so its Hash maximum is lower.
+// The ranges of the options that allocate memory, as announced and as
+// "setoption" clamps them. The announcement is the same on every target; a
+// 32-bit process cannot map a table of several GiB, so its Hash maximum is
+// lower.
 constexpr int HASH_MINIMUM_MB = 8;
-constexpr int HASH_MAXIMUM_MB = sizeof(void*) >= 8 ? 4096 : 1024;
+constexpr int HASH_ANNOUNCED_MAXIMUM_MB = 4096;
+constexpr int HASH_MAXIMUM_MB = sizeof(void*) >= 8 ? HASH_ANNOUNCED_MAXIMUM_MB : 1024;
 constexpr int TABLEBASE_CACHE_MINIMUM_MB = 1;
 constexpr int TABLEBASE_CACHE_MAXIMUM_MB = 64;
 

@@ -107,10 +107,10 @@ CompressedTable* openCompressedFile(std::FILE* file, const TablebaseDescriptor* 
     CompressedTable* compressed = nullptr;
     const int code = openCompressedTable(&compressed, file);
     if (code != 0) {
-        switch (code & 0xFF) {
-        case 2: printOut("*** Unable to read %s - read error\n", name); break;
-        case 5: printOut("*** Unable to read %s - out of memory\n", name); break;
-        case 6: printOut("*** Unable to read %s - file broken\n", name); break;
+        switch (decodeErrorKind(code)) {
+        case DECODE_READ_ERROR: printOut("*** Unable to read %s - read error\n", name); break;
+        case DECODE_NO_MEMORY: printOut("*** Unable to read %s - out of memory\n", name); break;
+        case DECODE_BROKEN: printOut("*** Unable to read %s - file broken\n", name); break;
         default: printOut("*** Unable to read %s - error %d\n", name, code); break;
         }
         if (compressed != nullptr) freeCompressedTable(compressed);
@@ -217,11 +217,14 @@ bool registerTableSide(const char* dir, int id, int side)
 
 int registerTablebases(const char* pathList)
 {
+    // 1. Close the files; blocks of the old registration must not answer
+    // for the new one.
     closeTablebaseFiles();
-    // Blocks of the old registration must not answer for the new one.
     resetTablebaseCache();
+    // 2. The index tables and the material tree, built once.
     buildIndexTables();
     buildMaterialTree();
+    // 3. Drop every side's paths, compressed tables and cache chains.
     for (int id = 1; id <= TABLEBASE_COUNT; ++id) {
         TablebaseDescriptor* table = &tablebaseDescriptors[id];
         for (int side = 0; side < 2; ++side) {
@@ -237,13 +240,16 @@ int registerTablebases(const char* pathList)
             }
         }
     }
+    // 4. The decode state goes with the compressed tables.
     if (sharedDecodeState != nullptr) {
         freeDecodeState(sharedDecodeState);
         sharedDecodeState = nullptr;
     }
+    // 5. No list: nothing registered.
     if (pathList == nullptr) return 0;
 
-    // Elements of any length: each is copied into a buffer of its own size.
+    // 6. Each element of the list, in order, for every table and side. An
+    // element of any length is copied into a buffer of its own size.
     char* element = static_cast<char*>(allocTablebaseMemory(std::strlen(pathList) + 1));
     int largest = 0;
     const char* start = pathList;
@@ -260,10 +266,12 @@ int registerTablebases(const char* pathList)
     }
     std::free(element);
 
+    // 7. One decode state for all compressed files.
     if (sharedDecodeState == nullptr && anyCompressedTable()) {
         const int code = newDecodeState(&sharedDecodeState, TB_BLOCK_SIZE);
         if (code != 0) fatalTablebaseError("*** Cannot allocate decode block: error code %d\n", code);
     }
+    // 8. The number of men of the largest table found.
     if (largest > MEN_IDS_FIVE) return 6;
     if (largest > MEN_IDS_FOUR) return 5;
     if (largest > MEN_IDS_THREE) return 4;
@@ -278,7 +286,7 @@ int loadTablebases(const char* pathList)
         tablebasesAvailable = false;
         return -1;
     }
-    if (setTablebaseCache(4) != 0) {
+    if (setTablebaseCache(DEFAULT_TABLEBASE_CACHE_MB) != 0) {
         closeTablebaseFiles();
         return -1;
     }
@@ -288,7 +296,7 @@ int loadTablebases(const char* pathList)
 
 int initializeTablebase()
 {
-    unlockTablebases();
+    initializeTablebaseLock();
     if (commandLineOptions.tablebasePath != nullptr) {
         return loadTablebases(commandLineOptions.tablebasePath);
     }

@@ -19,7 +19,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
     using namespace index_layout;
     static constexpr Layout L = makeLayout(Name.text, Side);
     if constexpr (L.mirroredMember) {
-        // One file serves both sides: Black to move is White to move with
+        // 1. One file serves both sides: Black to move is White to move with
         // the colours swapped and the ranks mirrored.
         return indexPosition<Name, 0>(black, white, epSquare, 1 - invert);
     } else {
@@ -27,7 +27,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
         const std::int32_t* mover = sides[Side];
         const std::int32_t* other = sides[1 - Side];
 
-        // Bring the mover's king to files a-d (and into the a1-d1-d4
+        // 2. Bring the mover's king to files a-d (and into the a1-d1-d4
         // triangle on pawnless boards).
         int mask;
         const std::int32_t* map = IDENTITY_SQUARES.data();
@@ -45,13 +45,14 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
         const int k1 = norm(mover[PIECE_SLOT_KING]);
         const int k2 = norm(other[PIECE_SLOT_KING]);
 
-        // Both sides' men by colour, kind and place in the group, normalised.
+        // 3. Both sides' men by colour, kind and place in the group, normalised.
         int squares[2][6][3];
         unrolled<L.allCount>([&](auto i) {
             constexpr ManRef r = L.all[i];
             squares[r.colour][r.kind][r.index] = norm(sides[r.colour][slotOfKind(r.kind) + r.index]);
         });
 
+        // 4. A position with an en-passant capture has numbers of its own.
         if constexpr (L.enPassant) {
             if (epSquare != TB_NO_EP) {
                 return indexEnPassantPosition<Name, Side>(k1, k2, squares, epSquare ^ mask);
@@ -60,7 +61,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             (void)epSquare;
         }
 
-        // The leading number.
+        // 5. The leading number.
         UINT64 entry;
         if constexpr (L.lead.count > 0) {
             int men[3];
@@ -73,7 +74,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             entry = UINT64(KING_PAIRS_462[k1][k2]);
         }
 
-        // The other side's digits. A pawn counts the mover's pawns
+        // 6. The other side's digits. A pawn counts the mover's pawns
         // below it; a piece counts both kings, all the mover's men, all the
         // other side's pawns and the piece groups placed before its own.
         std::uint32_t digit[4] = {0, 0, 0, 0};
@@ -105,7 +106,7 @@ UINT64 indexPosition(const std::int32_t* white, const std::int32_t* black, int e
             digit[d] = groupValue(values, g.count);
         });
 
-        // Mixed radix, most significant first.
+        // 7. Mixed radix, most significant first.
         unrolled<L.digitCount>([&](auto i) { entry = entry * UINT64(L.digitRange[i]) + digit[i]; });
         return entry;
     }

@@ -16,6 +16,12 @@ constexpr int MEN_PER_GROUP = 3;
 // Stored values beyond this many moves are no distance any table holds;
 // they read as unknown rather than as scores outside the mate range.
 constexpr int MAX_TABLE_DISTANCE = 500;
+// Stored values count moves from two origins: v > 0 mates in
+// WIN_ORIGIN - v moves, v < 0 is mated in v - LOSS_ORIGIN moves. The win
+// origin has the value of TB_VALUE_UNKNOWN, but not its meaning: no table
+// stores a mate in 0, so the marker takes that place.
+constexpr int WIN_ORIGIN = 32767;
+constexpr int LOSS_ORIGIN = -32766;  // mated now
 
 constexpr int PIECE_OF_GROUP[MATERIAL_KINDS] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
 constexpr int SLOT_OF_GROUP[MATERIAL_KINDS] = {PIECE_SLOT_PAWNS, PIECE_SLOT_KNIGHTS, PIECE_SLOT_BISHOPS,
@@ -34,8 +40,8 @@ int widenByte(int b)
 bool isSaneValue(int v)
 {
     if (v == 0 || v == TB_VALUE_UNKNOWN) return true;
-    if (v > 0) return 32767 - v <= MAX_TABLE_DISTANCE;
-    return v >= -32766 && v + 32766 <= MAX_TABLE_DISTANCE;
+    if (v > 0) return WIN_ORIGIN - v <= MAX_TABLE_DISTANCE;
+    return v >= LOSS_ORIGIN && v - LOSS_ORIGIN <= MAX_TABLE_DISTANCE;
 }
 
 // The en-passant square the index sees: TB_NO_EP unless a pawn of the side
@@ -147,5 +153,5 @@ int probeTablebase(const Position* position)
 
     if (v == TB_VALUE_UNKNOWN) return TB_NO_SCORE;
     if (v == 0) return 0;
-    return v > 0 ? tablebaseScore(32767 - v) : tablebaseScore(-v - 32766);
+    return tablebaseScore(v > 0 ? WIN_ORIGIN - v : LOSS_ORIGIN - v);
 }

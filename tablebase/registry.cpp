@@ -79,6 +79,8 @@ void lockTablebases()
 
 void unlockTablebases() { tablebaseLock.held.store(false, std::memory_order_release); }
 
+void initializeTablebaseLock() { tablebaseLock.held.store(false, std::memory_order_release); }
+
 void buildMaterialTree()
 {
     if (materialTreeBuilt) return;

@@ -17,6 +17,8 @@ constexpr int MATERIAL_KINDS = 5;
 // unless a block has to come from disk.
 void lockTablebases();
 void unlockTablebases();
+// Start-up: the lock free, held by no thread.
+void initializeTablebaseLock();
 
 // Builds the tree from the ten counts to the table ids; later calls return at once.
 void buildMaterialTree();

@@ -16,9 +16,13 @@ extern bool tablebasesAvailable;
 // Module start-up: the probe lock, then the tables along the "-e" path list.
 int initializeTablebase();
 
+// The cache that a registration sets up, whatever size was asked before.
+constexpr int DEFAULT_TABLEBASE_CACHE_MB = 4;
+
 // Registers the tables along the list (directories separated by ',', ';'
-// or ':'; an empty element is the current directory) and sets up a 4 MB
-// cache. 0 on success, -1 when nothing was found or the cache failed.
+// or ':'; an empty element is the current directory) and sets up a cache of
+// DEFAULT_TABLEBASE_CACHE_MB. 0 on success, -1 when nothing was found or the
+// cache failed.
 int loadTablebases(const char* pathList);
 
 // Replaces the cache by one of megabytes MB: 0, -1 when the memory cannot be
