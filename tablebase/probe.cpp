@@ -153,5 +153,5 @@ int probeTablebase(const Position* position)
 
     if (v == TB_VALUE_UNKNOWN) return TB_NO_SCORE;
     if (v == 0) return 0;
-    return tablebaseScore(v > 0 ? WIN_ORIGIN - v : LOSS_ORIGIN - v);
+    return v > 0 ? tablebaseScore(WIN_ORIGIN - v) : tablebaseScore(LOSS_ORIGIN - v);
 }
