@@ -97,8 +97,8 @@ TEST(TablebaseCompressTool, AnOutputThatIsTheInputIsRefused)
     ASSERT_EQ(symlink("symbolic.emd", (dir + "/chained.emd").c_str()), 0);
     ASSERT_EQ(link(in.c_str(), (dir + "/hard.emd").c_str()), 0);
     const std::vector<std::string> names = directoryNames(dir);
-    for (const std::string& out : {in, dir + "/./krk.nbw", dir + "/symbolic.emd", dir + "/chained.emd",
-                                   dir + "/hard.emd"}) {
+    for (const std::string& out :
+         {in, dir + "/./krk.nbw", dir + "/symbolic.emd", dir + "/chained.emd", dir + "/hard.emd"}) {
         const ProcessResult run = compressFile({in, out});
         EXPECT_EQ(run.exitCode, 1) << out;
         EXPECT_EQ(run.err, "tablebase_compress: " + out + " is the input file " + in + "\n");
