@@ -213,33 +213,37 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
 // Tests that cannot be run are reported and counted as not solved; the
 // runner goes on with the next test.
 // A refused FEN's moves are not played, even when they would be illegal in
-// the initial position; with "SetUp" "0" the moves belong to the initial
-// position, not to the FEN.
+// the initial position; with "SetUp" "0" the test is at the initial
+// position, not at its FEN, and its moves (legal there or not) are not read.
 TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
 {
+    const std::string setUpZero = "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" +
+                                  std::string(hangingQueen) + "\"]\n\n";
     writeFile("suite.pgn", testGame("No moves", hangingQueen, "") + testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
-                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") +
-                               "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" + hangingQueen +
-                               "\"]\n\n1. e4 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") + setUpZero + "1. e4 *\n\n" +
+                               setUpZero + "1. Rxd5 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
     const ProcessResult r = run({"-t", "suite.pgn"});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("\n1 (5): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
+    EXPECT_EQ(r.out.find("Illegal move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 (6): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
         << r.out;
     for (const char* test : {"2", "3"}) {
-        EXPECT_NE(r.out.find(std::string("\n") + test + " (5): Bad FEN-Black\n### Test " + test +
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (6): Bad FEN-Black\n### Test " + test +
                              ": FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
                   std::string::npos)
             << r.out;
     }
-    EXPECT_NE(r.out.find("\n4 (5): SetUp 0-Black\n### Test 4: \"SetUp\" \"0\" starts it from the initial position, "
-                         "not its FEN: not solved.\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("\n5 (5): Queen-Black\n"), std::string::npos) << r.out;
+    for (const char* test : {"4", "5"}) {
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (6): SetUp 0-Black\n### Test " + test +
+                             ": \"SetUp\" \"0\" starts it from the initial position, not its FEN: not solved.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("\n6 (6): Queen-Black\n"), std::string::npos) << r.out;
     EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the last test is searched";
-    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/5 solved, "), std::string::npos) << r.out;
-    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 \nMain thread terminated.\n")) << r.out;
+    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/6 solved, "), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 5 \nMain thread terminated.\n")) << r.out;
 }
 
 // A mate problem is solved only by exactly its mating moves; one that lists
