@@ -1,6 +1,7 @@
 // The batch tools' parts that a process run cannot reach: the book records
 // and their chains, the counters' limits, the output names, the mate mark of
-// a test, and self-tests that must fail on a wrong expected value.
+// a test, the time limit of the runner's searches, and self-tests that must
+// fail on a wrong expected value.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -265,6 +266,38 @@ TEST(TestSuiteMates, ASearchOutOfTimeSolvesNothing)
         // The mate in one alone was found either way.
         ASSERT_EQ(request->found.count, 1) << mateIn;
         EXPECT_EQ(toPackedMove(request->found.moves[0]), toPackedMove(composeMove(H5, F7, 0))) << mateIn;
+    }
+}
+
+// Every search the runner starts carries its minute, as target and as
+// maximum time, a mate problem's too: the search slot keeps the times it was
+// started with, so each suite of one test shows its search's.
+TEST(TestSuiteTimes, EverySearchOfTheRunnerEndsAfterTheMinute)
+{
+    initializeProgramForTests();
+    const struct {
+        const char* name;
+        const char* game;
+    } cases[] = {
+        {"test position", "[White \"Queen\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1\"]\n\n1. Rxd5 *\n"},
+        {"mate problem",
+         "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"7k/6pp/8/8/8/8/1R6/R5K1 w - - 0 1\"]\n\n1. Ra8# (1. Rb8#) *\n"},
+    };
+    for (const auto& c : cases) {
+        char name[] = "/tmp/corvina_suite_XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        FILE* file = fdopen(fd, "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.game, file);
+        std::fclose(file);
+        SearchThread* slot = mainSearchThread();
+        slot->targetTime = -1;
+        slot->maximumTime = -1;
+        EXPECT_EQ(runTestSuite(name), 0) << c.name;
+        std::remove(name);
+        EXPECT_EQ(slot->targetTime, TEST_SEARCH_MILLIS) << c.name;
+        EXPECT_EQ(slot->maximumTime, TEST_SEARCH_MILLIS) << c.name;
     }
 }
 
