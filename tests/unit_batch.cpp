@@ -4,6 +4,9 @@
 // fail on a wrong expected value.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -221,6 +224,49 @@ TEST(BookFiles, NamesComeFromThePgnNameAndNeverEqualIt)
     char index[BOOK_FILE_NAME_SIZE];
     char moves[BOOK_FILE_NAME_SIZE];
     EXPECT_FALSE(makeBookFileNames(longName.c_str(), index, moves, sizeof index));
+}
+
+extern "C" void markerHandler(int) {}
+
+void (*handlerOf(int signalNumber))(int)
+{
+    struct sigaction action {};
+    sigaction(signalNumber, nullptr, &action);
+    return action.sa_handler;
+}
+
+// A build puts its own handlers in place for the signals that stop it, but
+// leaves an ignored one ignored ("nohup"), and puts back the earlier ones.
+TEST(BookFiles, TheBuildPutsBackTheSignalHandlersItFound)
+{
+    char directory[] = "/tmp/corvina_book_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string pgn = std::string(directory) + "/games.pgn";
+    FILE* file = std::fopen(pgn.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    struct sigaction saved[3];
+    const int signals[3] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &saved[i]);
+    signal(SIGTERM, markerHandler);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_IGN);
+    for (const bool succeeds : {false, true}) {
+        BookBuilder builder{};
+        ASSERT_EQ(openBook(&builder, pgn.c_str()), 0);
+        EXPECT_NE(handlerOf(SIGTERM), markerHandler);
+        EXPECT_NE(handlerOf(SIGINT), SIG_DFL);
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+        builder.failed = !succeeds;
+        EXPECT_EQ(closeBook(&builder), succeeds ? 0 : -1);
+        EXPECT_EQ(handlerOf(SIGTERM), markerHandler) << succeeds;
+        EXPECT_EQ(handlerOf(SIGINT), SIG_DFL) << succeeds;
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN) << succeeds;
+    }
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
+    for (const char* name : {"/games.pgn", "/games.book.index", "/games.book.moves"})
+        std::remove((std::string(directory) + name).c_str());
+    EXPECT_EQ(rmdir(directory), 0);
 }
 
 TEST(TestSuiteMarks, MateDepthFollowsTheMark)
