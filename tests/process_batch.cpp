@@ -673,7 +673,7 @@ TEST_F(BookTest, ABuildStoppedByASignalLeavesNoFilesAndKeepsTheOldBook)
     writeFile("suite.pgn", testGame("Mate [#1]", twoRookMates, "1. Ra8# (1. Rb8#)", "1-0"));
     writeFile("big.book.index", "old index");
     writeFile("big.book.moves", "old moves");
-    const std::vector<std::string> names = {"big.book.index", "big.book.moves", "big.pgn", "corvina.log",
+    const std::vector<std::string> names = {"big.book.index", "big.book.moves", "big.pgn",  "corvina.log",
                                             "empty.pgn",      "output.txt",     "suite.pgn"};
 
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
@@ -693,8 +693,8 @@ TEST_F(BookTest, ABuildStoppedByASignalLeavesNoFilesAndKeepsTheOldBook)
         kill(pid, signalNumber);
         int status = 0;
         ASSERT_TRUE(waitForEnd(pid, &status, std::chrono::seconds(60))) << name;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber)
-            << name << ": status " << status << "\n" << readTextFile(path("output.txt"));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << name << ": status " << status << "\n"
+                                                                             << readTextFile(path("output.txt"));
         EXPECT_EQ(directoryNames(directory), names) << name;
         EXPECT_TRUE(readTextFile(path("big.book.index")) == "old index") << name << ": big.book.index changed";
         EXPECT_TRUE(readTextFile(path("big.book.moves")) == "old moves") << name << ": big.book.moves changed";

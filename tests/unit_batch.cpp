@@ -325,7 +325,8 @@ TEST(TestSuiteTimes, EverySearchOfTheRunnerEndsAfterTheMinute)
         const char* name;
         const char* game;
     } cases[] = {
-        {"test position", "[White \"Queen\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1\"]\n\n1. Rxd5 *\n"},
+        {"test position",
+         "[White \"Queen\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1\"]\n\n1. Rxd5 *\n"},
         {"mate problem",
          "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"7k/6pp/8/8/8/8/1R6/R5K1 w - - 0 1\"]\n\n1. Ra8# (1. Rb8#) *\n"},
     };
