@@ -11,8 +11,11 @@
 #include "board/position.h"
 #include "frontend/game_record.h"
 #include "frontend/pgn.h"
+#include "frontend/temp_file_signals.h"
 
 BookBuilder bookBuilder{};
+
+static_assert(BOOK_FILE_NAME_SIZE <= GUARDED_PATH_SIZE, "a temporary name always fits the signal guard");
 
 namespace {
 
@@ -95,12 +98,29 @@ bool isUsableOutput(const char* name, const char* pgnFileName)
     return isFreeOrRegularFile(name) && !isSameFile(name, pgnFileName);
 }
 
+// A temporary book file that a stopping signal removes (slot of the signal
+// guard); the caller holds those signals meanwhile.
+FILE* createTempFile(const char* name, char* tempName, int slot)
+{
+    FILE* file = createFileBeside(name, tempName, BOOK_FILE_NAME_SIZE);
+    if (file != nullptr) guardTempFile(slot, tempName);
+    return file;
+}
+
+constexpr int INDEX_SLOT = 0;
+constexpr int MOVES_SLOT = 1;
+
+// Also puts back the signal handlers that were there before the build.
 void removeTempFiles(BookBuilder* builder)
 {
+    const sigset_t mask = holdStopSignals();
     for (char* name : {builder->indexTempName, builder->moveTempName}) {
         if (name[0] != '\0') unlink(name);
         name[0] = '\0';
     }
+    unguardTempFile(INDEX_SLOT);
+    unguardTempFile(MOVES_SLOT);
+    releaseStopSignals(&mask);
 }
 
 // The builder whose temporary files must go when the program ends in the
@@ -124,7 +144,8 @@ void closeStream(FILE** file, const char* name, bool* ok)
 
 // Both files or neither take their names: after the index, the moves file
 // cannot fail but through something done to the directory meanwhile, and
-// then the new index goes again.
+// then the new index goes again. The caller holds the stopping signals, so
+// that none comes between the two renames.
 bool renameTempFiles(BookBuilder* builder)
 {
     if (rename(builder->indexTempName, builder->indexFileName) != 0) {
@@ -132,12 +153,14 @@ bool renameTempFiles(BookBuilder* builder)
         return false;
     }
     builder->indexTempName[0] = '\0';
+    unguardTempFile(INDEX_SLOT);
     if (rename(builder->moveTempName, builder->moveFileName) != 0) {
         printOut("### Book file '%s' could not be written. ###\n", builder->moveFileName);
         unlink(builder->indexFileName);
         return false;
     }
     builder->moveTempName[0] = '\0';
+    unguardTempFile(MOVES_SLOT);
     return true;
 }
 
@@ -305,10 +328,13 @@ int openBook(BookBuilder* builder, const char* pgnFileName)
         return -1;
     }
     fclose(pgn);
+    // A stopping signal removes the temporary files from their creation on.
+    const sigset_t mask = holdStopSignals();
     if (isUsableOutput(builder->indexFileName, pgnFileName) && isUsableOutput(builder->moveFileName, pgnFileName)) {
-        builder->indexFile = createFileBeside(builder->indexFileName, builder->indexTempName, BOOK_FILE_NAME_SIZE);
-        builder->moveFile = createFileBeside(builder->moveFileName, builder->moveTempName, BOOK_FILE_NAME_SIZE);
+        builder->indexFile = createTempFile(builder->indexFileName, builder->indexTempName, INDEX_SLOT);
+        builder->moveFile = createTempFile(builder->moveFileName, builder->moveTempName, MOVES_SLOT);
     }
+    releaseStopSignals(&mask);
     if (builder->indexFile == nullptr || builder->moveFile == nullptr) {
         printOut("### Book files '%s' and '%s' could not be opened for writing. ###\n", builder->indexFileName,
                  builder->moveFileName);
@@ -369,8 +395,11 @@ int closeBook(BookBuilder* builder)
     const bool opened = builder->indexFile != nullptr || builder->moveFile != nullptr;
     closeStream(&builder->indexFile, builder->indexFileName, &ok);
     closeStream(&builder->moveFile, builder->moveFileName, &ok);
+    // A signal waits until the book is in place, or gone with its files.
+    const sigset_t mask = holdStopSignals();
     if (ok && (builder->indexTempName[0] != '\0' || builder->moveTempName[0] != '\0')) ok = renameTempFiles(builder);
     removeTempFiles(builder);
+    releaseStopSignals(&mask);
     if (builderInProgress == builder) builderInProgress = nullptr;
     if (ok && opened) {
         logLine("Book written: '%s' with %d records, '%s' with %d records\n", builder->indexFileName,

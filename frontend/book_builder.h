@@ -64,7 +64,8 @@ struct BookBuilder {
     char indexFileName[BOOK_FILE_NAME_SIZE];
     char moveFileName[BOOK_FILE_NAME_SIZE];
     // The files being written (empty when none); they are removed on every
-    // failure, also when an illegal move ends the program.
+    // failure, also when an illegal move or a stopping signal ends the
+    // program.
     char indexTempName[BOOK_FILE_NAME_SIZE];
     char moveTempName[BOOK_FILE_NAME_SIZE];
     // Without memory for them (null) the chains in the files are walked.

@@ -55,6 +55,24 @@ void collectSolutions(const GameRecord* game, SearchRequest* request, SearchThre
     }
 }
 
+// A test's record. The moves of a test that "SetUp" "0" puts at the initial
+// position were written for its FEN: they are not read, since from the
+// initial position they would be illegal and end the whole run. The test is
+// not solved either way.
+GameRecord* readTestGame(PgnFile* pgn, long long n)
+{
+    char* text = readPgnGameText(pgn, n);
+    if (text == nullptr) return nullptr;
+    auto* game = static_cast<GameRecord*>(std::calloc(1, sizeof(GameRecord)));
+    if (game != nullptr) {
+        initGameRecord(game);
+        for (int t = 0; t < GAME_TAG_COUNT; ++t) readTag(text, GAME_TAG_NAMES[t], gameTagField(game, t));
+        if (game->FEN[0] == '\0' || startsFromFen(game)) parseGameText(text, game);
+    }
+    std::free(text);
+    return game;
+}
+
 }  // namespace
 
 int mateProblemDepth(const char* whiteTag)
@@ -143,6 +161,7 @@ void handleTestSearchEvent(int event, SearchThread* thread)
 
 int runTestSuite(const char* fileName)
 {
+    // 1. The file and its index.
     PgnFile pgn{};
     if (openPgnFile(&pgn, fileName) != 0) {
         closePgnFile(&pgn);
@@ -153,6 +172,7 @@ int runTestSuite(const char* fileName)
     const long long gameCount = pgn.gameCount;
     logLine("\nProcessing file '%s' [%lld game(s)]\n", fileName, gameCount);
 
+    // 2. The template every test's search starts from, with its minute.
     prepareTemplate(&testThread);
     testRequest.thread = &testThread;
     testRequest.depthLimit = 0;
@@ -160,13 +180,13 @@ int runTestSuite(const char* fileName)
     UINT64 nodes = 0;
 
     for (long long i = 1; i <= gameCount; ++i) {
-        GameRecord* game = readPgnGame(&pgn, i);
+        // 3. The test's record.
+        GameRecord* game = readTestGame(&pgn, i);
         if (game == nullptr) continue;
         logLine("\n%lld (%lld): %s-%s\n", i, gameCount, game->White, game->Black);
-        // A test whose position cannot be set up, or without a solution,
+        // 4. A test whose position cannot be set up, or without a solution,
         // cannot be solved; it must not search the previous test's position.
-        // With "SetUp" "0" its moves were read from the initial position,
-        // not from its FEN.
+        // With "SetUp" "0" its moves were not read.
         bool runnable = false;
         if (setupFromFen(&testThread, game->FEN) != 0) {
             logLine("### Test %lld: FEN \"%s\" refused: not solved.\n", i, game->FEN);
@@ -183,6 +203,7 @@ int runTestSuite(const char* fileName)
             freeGameRecord(game);
             continue;
         }
+        // 5. The position, its solutions and a clean slate for the search.
         printBoard(&game->firstMove->position);
         collectSolutions(game, &testRequest, &testThread);
         newGameFlag.store(1, std::memory_order_relaxed);
@@ -190,6 +211,7 @@ int runTestSuite(const char* fileName)
 
         const int mateIn = mateProblemDepth(game->White);
         if (mateIn >= 0) {
+            // 6. A mate problem: exactly the solution moves mate.
             testRequest.mode = SEARCH_MATE_PROBLEM;
             testRequest.mateIn = mateIn;
             if (solveMateProblem(&testRequest)) {
@@ -199,6 +221,8 @@ int runTestSuite(const char* fileName)
             }
             nodes += loadRelaxed(testRequest.totalNodes);
         } else {
+            // 7. A test position: the search's move is a solution ("-d":
+            // only evaluated, counted as neither).
             testRequest.mode = SEARCH_WITH_SOLUTIONS;
             testRequest.mateIn = 0;
             if (commandLineOptions.evalOnly) {
@@ -215,6 +239,7 @@ int runTestSuite(const char* fileName)
         freeGameRecord(game);
     }
 
+    // 8. The summary.
     char nodeText[THOUSANDS_TEXT_SIZE];
     formatThousands(nodes, nodeText, sizeof nodeText);
     logLine("\nTestsuite '%s': %d/%lld solved, %s nodes\n", fileName, solved, gameCount, nodeText);

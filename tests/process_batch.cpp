@@ -2,16 +2,22 @@
 // opening-book builder ("-b") and the module self-tests ("-m").
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "board/fen.h"
@@ -212,33 +218,37 @@ TEST_F(BatchTest, SuiteReportsEachTestAndTheSolvedCount)
 // Tests that cannot be run are reported and counted as not solved; the
 // runner goes on with the next test.
 // A refused FEN's moves are not played, even when they would be illegal in
-// the initial position; with "SetUp" "0" the moves belong to the initial
-// position, not to the FEN.
+// the initial position; with "SetUp" "0" the test is at the initial
+// position, not at its FEN, and its moves (legal there or not) are not read.
 TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
 {
+    const std::string setUpZero = "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" +
+                                  std::string(hangingQueen) + "\"]\n\n";
     writeFile("suite.pgn", testGame("No moves", hangingQueen, "") + testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. e4") +
-                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") +
-                               "[White \"SetUp 0\"]\n[Black \"Black\"]\n[SetUp \"0\"]\n[FEN \"" + hangingQueen +
-                               "\"]\n\n1. e4 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
+                               testGame("Bad FEN", "8/8/8/8 w - - 0 1", "1. Rxd5") + setUpZero + "1. e4 *\n\n" +
+                               setUpZero + "1. Rxd5 *\n\n" + testGame("Queen", hangingQueen, "1. Rxd5", "1-0"));
     const ProcessResult r = run({"-t", "suite.pgn"});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("\n1 (5): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
+    EXPECT_EQ(r.out.find("Illegal move"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 (6): No moves-Black\n### Test 1 has no solution move: not solved.\n"), std::string::npos)
         << r.out;
     for (const char* test : {"2", "3"}) {
-        EXPECT_NE(r.out.find(std::string("\n") + test + " (5): Bad FEN-Black\n### Test " + test +
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (6): Bad FEN-Black\n### Test " + test +
                              ": FEN \"8/8/8/8 w - - 0 1\" refused: not solved.\n"),
                   std::string::npos)
             << r.out;
     }
-    EXPECT_NE(r.out.find("\n4 (5): SetUp 0-Black\n### Test 4: \"SetUp\" \"0\" starts it from the initial position, "
-                         "not its FEN: not solved.\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("\n5 (5): Queen-Black\n"), std::string::npos) << r.out;
+    for (const char* test : {"4", "5"}) {
+        EXPECT_NE(r.out.find(std::string("\n") + test + " (6): SetUp 0-Black\n### Test " + test +
+                             ": \"SetUp\" \"0\" starts it from the initial position, not its FEN: not solved.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("\n6 (6): Queen-Black\n"), std::string::npos) << r.out;
     EXPECT_EQ(countOf(r.out, " nodes in "), 1u) << "only the last test is searched";
-    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/5 solved, "), std::string::npos) << r.out;
-    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 \nMain thread terminated.\n")) << r.out;
+    EXPECT_NE(r.out.find("\nTestsuite 'suite.pgn': 1/6 solved, "), std::string::npos) << r.out;
+    EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 5 \nMain thread terminated.\n")) << r.out;
 }
 
 // A mate problem is solved only by exactly its mating moves; one that lists
@@ -590,6 +600,90 @@ TEST_F(BookTest, AFailedBuildLeavesNoBookAndKeepsTheOldOne)
     EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
     EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
     EXPECT_EQ(directoryNames(directory).size(), inputs.size() + 4);
+}
+
+// The engine started in a directory with its output in a file there, and
+// SIGTERM, SIGINT and SIGHUP at their defaults, as a shell starts it; its
+// process id, or -1.
+pid_t startEngine(const std::string& directory, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {CORVINA_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) signal(signalNumber, SIG_DFL);
+    const int in = open("/dev/null", O_RDONLY);
+    if (chdir(directory.c_str()) != 0 || in < 0) _exit(127);
+    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Waits for the process within the limit; false when it did not end.
+bool waitForEnd(pid_t pid, int* status, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
+// A build stopped by SIGTERM, SIGINT or SIGHUP in the middle, after a test
+// suite has run its search, leaves no temporary files; the book of an
+// earlier build is kept, and the program ends by the signal.
+TEST_F(BookTest, ABuildStoppedByASignalLeavesNoFilesAndKeepsTheOldBook)
+{
+    // About two seconds of building in an optimised build.
+    std::string games;
+    const std::string game = testGame("W", "",
+                                      "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 "
+                                      "O-O 9. h3 Nb8 10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7",
+                                      "1-0");
+    for (int i = 0; i < 20000; ++i) games += game;
+    writeFile("big.pgn", games);
+    writeFile("suite.pgn", testGame("Mate [#1]", twoRookMates, "1. Ra8# (1. Rb8#)", "1-0"));
+    writeFile("big.book.index", "old index");
+    writeFile("big.book.moves", "old moves");
+    const std::vector<std::string> names = {"big.book.index", "big.book.moves", "big.pgn",  "corvina.log",
+                                            "empty.pgn",      "output.txt",     "suite.pgn"};
+
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = strsignal(signalNumber);
+        std::remove(path("corvina.log").c_str());
+        const pid_t pid = startEngine(directory, {"-t", "suite.pgn", "-b", "big.pgn"});
+        ASSERT_GT(pid, 0);
+        // Mid-build: both temporary files are there and games are being read.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool building = false;
+        while (!building && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            building = readTextFile(path("corvina.log")).find("Processing book game #100.\n") != std::string::npos &&
+                       directoryNames(directory).size() >= names.size() + 2;
+        }
+        EXPECT_TRUE(building) << name;
+        kill(pid, signalNumber);
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(pid, &status, std::chrono::seconds(60))) << name;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << name << ": status " << status << "\n"
+                                                                             << readTextFile(path("output.txt"));
+        EXPECT_EQ(directoryNames(directory), names) << name;
+        EXPECT_TRUE(readTextFile(path("big.book.index")) == "old index") << name << ": big.book.index changed";
+        EXPECT_TRUE(readTextFile(path("big.book.moves")) == "old moves") << name << ": big.book.moves changed";
+    }
 }
 
 // ---------------------------------------------------------------- self-tests

@@ -1,7 +1,11 @@
 // The batch tools' parts that a process run cannot reach: the book records
 // and their chains, the counters' limits, the output names, the mate mark of
-// a test, and self-tests that must fail on a wrong expected value.
+// a test, the time limit of the runner's searches, and self-tests that must
+// fail on a wrong expected value.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -222,6 +226,49 @@ TEST(BookFiles, NamesComeFromThePgnNameAndNeverEqualIt)
     EXPECT_FALSE(makeBookFileNames(longName.c_str(), index, moves, sizeof index));
 }
 
+extern "C" void markerHandler(int) {}
+
+void (*handlerOf(int signalNumber))(int)
+{
+    struct sigaction action {};
+    sigaction(signalNumber, nullptr, &action);
+    return action.sa_handler;
+}
+
+// A build puts its own handlers in place for the signals that stop it, but
+// leaves an ignored one ignored ("nohup"), and puts back the earlier ones.
+TEST(BookFiles, TheBuildPutsBackTheSignalHandlersItFound)
+{
+    char directory[] = "/tmp/corvina_book_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string pgn = std::string(directory) + "/games.pgn";
+    FILE* file = std::fopen(pgn.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    struct sigaction saved[3];
+    const int signals[3] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &saved[i]);
+    signal(SIGTERM, markerHandler);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_IGN);
+    for (const bool succeeds : {false, true}) {
+        BookBuilder builder{};
+        ASSERT_EQ(openBook(&builder, pgn.c_str()), 0);
+        EXPECT_NE(handlerOf(SIGTERM), markerHandler);
+        EXPECT_NE(handlerOf(SIGINT), SIG_DFL);
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+        builder.failed = !succeeds;
+        EXPECT_EQ(closeBook(&builder), succeeds ? 0 : -1);
+        EXPECT_EQ(handlerOf(SIGTERM), markerHandler) << succeeds;
+        EXPECT_EQ(handlerOf(SIGINT), SIG_DFL) << succeeds;
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN) << succeeds;
+    }
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
+    for (const char* name : {"/games.pgn", "/games.book.index", "/games.book.moves"})
+        std::remove((std::string(directory) + name).c_str());
+    EXPECT_EQ(rmdir(directory), 0);
+}
+
 TEST(TestSuiteMarks, MateDepthFollowsTheMark)
 {
     EXPECT_EQ(mateProblemDepth("Mate in two [#2]"), 2);
@@ -265,6 +312,39 @@ TEST(TestSuiteMates, ASearchOutOfTimeSolvesNothing)
         // The mate in one alone was found either way.
         ASSERT_EQ(request->found.count, 1) << mateIn;
         EXPECT_EQ(toPackedMove(request->found.moves[0]), toPackedMove(composeMove(H5, F7, 0))) << mateIn;
+    }
+}
+
+// Every search the runner starts carries its minute, as target and as
+// maximum time, a mate problem's too: the search slot keeps the times it was
+// started with, so each suite of one test shows its search's.
+TEST(TestSuiteTimes, EverySearchOfTheRunnerEndsAfterTheMinute)
+{
+    initializeProgramForTests();
+    const struct {
+        const char* name;
+        const char* game;
+    } cases[] = {
+        {"test position",
+         "[White \"Queen\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1\"]\n\n1. Rxd5 *\n"},
+        {"mate problem",
+         "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"7k/6pp/8/8/8/8/1R6/R5K1 w - - 0 1\"]\n\n1. Ra8# (1. Rb8#) *\n"},
+    };
+    for (const auto& c : cases) {
+        char name[] = "/tmp/corvina_suite_XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        FILE* file = fdopen(fd, "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.game, file);
+        std::fclose(file);
+        SearchThread* slot = mainSearchThread();
+        slot->targetTime = -1;
+        slot->maximumTime = -1;
+        EXPECT_EQ(runTestSuite(name), 0) << c.name;
+        std::remove(name);
+        EXPECT_EQ(slot->targetTime, TEST_SEARCH_MILLIS) << c.name;
+        EXPECT_EQ(slot->maximumTime, TEST_SEARCH_MILLIS) << c.name;
     }
 }
 
