@@ -1,7 +1,7 @@
 // "go mate N" through the real binary: mates of 1 to 5 moves found with a
 // right first move and reported as "score mate K", too short a request
-// answered with "bestmove 0000", and "stop" and "quit" ending a hopeless
-// mate search at once.
+// answered with "bestmove 0000", no mate reported where there is none, and
+// "stop" and "quit" ending a hopeless mate search at once.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -76,6 +76,39 @@ TEST_F(UciMate, GoMateFindsTheMateAndNoShorterOne)
             ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best)) << c.name;
             EXPECT_EQ(best, "bestmove 0000") << c.name;
         }
+    }
+}
+
+// A search that finds no mate reports none: on the attacker's last ply a side
+// in check whose legal moves give no check is not mated. A side that is
+// mated whatever it plays is still reported so.
+TEST_F(UciMate, NoMateIsReportedWhereThereIsNone)
+{
+    const struct {
+        const char* fen;
+        int mateIn;
+        int reported;  // the mate in the last info line, 0 for none
+    } cases[] = {
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 1, 0},
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 2, 0},
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 3, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 1, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 2, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 3, 0},
+        // Every White move allows Qxg2 mate.
+        {"b3k3/1q6/8/8/8/8/6PP/7K w - - 0 1", 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", go mate " + std::to_string(c.mateIn));
+        exchange(engine.pipe, {std::string("position fen ") + c.fen});
+        sendLine(engine.pipe, "go mate " + std::to_string(c.mateIn));
+        std::vector<std::string> seen;
+        std::string best;
+        ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best, &seen));
+        EXPECT_EQ(best, "bestmove 0000");
+        ASSERT_GE(seen.size(), 2u);
+        for (std::size_t i = 0; i + 2 < seen.size(); ++i) EXPECT_EQ(reportedMate(seen[i]), 0) << seen[i];
+        EXPECT_EQ(reportedMate(seen[seen.size() - 2]), c.reported) << seen[seen.size() - 2];
     }
 }
 
