@@ -21,13 +21,15 @@ static thread_local Move bestMateEntry;
 static thread_local PVLine bestMatePv;
 
 // At the node interval of the main search's poll the mate search answers
-// stop requests, ends at its time limit (a test suite's minute; "go mate"
-// has none) and sends the same status reports.
+// stop requests, ends at its time limit (a test suite's minute, or the clock
+// of "go mate"; none without one), which, as for the main search, does not
+// count while it ponders, and sends the same status reports.
 static void pollMateStop(SearchThread* thread)
 {
     const std::int64_t now = getTimeMillis();
     thread->lastPollTime = now;
-    const bool timeUp = thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime;
+    const bool timeUp = thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime &&
+                        loadRelaxed(thread->ponder) == 0;
     if (loadRelaxed(thread->terminate) || timeUp) storeRelaxed(thread->state, THREAD_STOPPING);
     countStatusPoll(thread);
 }

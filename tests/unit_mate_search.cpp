@@ -502,7 +502,7 @@ TEST_F(MateSearch, StopFromAnotherThreadEndsTheSearch)
     }
 }
 
-// A time limit (a test suite's minute; "go mate" has none) ends the search
+// A time limit (a test suite's minute, or the clock of "go mate") ends the search
 // at a node poll, as incomplete. Within the limit it changes nothing: the
 // same mates, line and nodes as without one.
 TEST_F(MateSearch, TimeLimitEndsTheSearchAndChangesNothingWithin)
