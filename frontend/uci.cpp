@@ -376,11 +376,11 @@ bool isCoordinateMove(const char* word)
 
 int lastGoSide() { return searchSide; }
 
+ClockRecord lastGoClock(int side) { return clocks[side]; }
+
 int goDepthLimit() { return uciRequest.depthLimit; }
 
 UINT64 goNodeLimit() { return uciRequest.nodeLimit; }
-
-ClockRecord lastGoClock(int side) { return clocks[side]; }
 
 void initializeUci()
 {

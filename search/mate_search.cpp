@@ -21,9 +21,9 @@ static thread_local Move bestMateEntry;
 static thread_local PVLine bestMatePv;
 
 // At the node interval of the main search's poll the mate search answers
-// stop requests, ends at its time limit (a test suite's minute, or the clock
-// of "go mate"; none without one), which, as for the main search, does not
-// count while it ponders, and sends the same status reports.
+// stop requests and sends the same status reports. It ends at its time limit
+// (a test suite's minute, or the clock given with "go mate"; none without
+// one), but, as the main search, not while it ponders.
 static void pollMateStop(SearchThread* thread)
 {
     const std::int64_t now = getTimeMillis();
