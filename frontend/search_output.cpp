@@ -24,8 +24,10 @@ void checkSearchLimits(SearchThread* thread)
     if (uciFlags.limitReached) {
         return;
     }
-    const bool depthReached = uciDepthLimit > 0 && thread->iterationDepth > uciDepthLimit;
-    const bool nodesReached = uciNodeLimit > 0 && totalNodeCount() >= uciNodeLimit;
+    const int depthLimit = goDepthLimit();
+    const UINT64 nodeLimit = goNodeLimit();
+    const bool depthReached = depthLimit > 0 && thread->iterationDepth > depthLimit;
+    const bool nodesReached = nodeLimit > 0 && totalNodeCount() >= nodeLimit;
     if (depthReached || nodesReached) {
         uciFlags.limitReached = 1;
         signalStopAll();

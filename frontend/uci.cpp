@@ -1,5 +1,6 @@
 #include "frontend/uci.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -19,9 +20,6 @@ SearchThread baseSearch;
 UciLoopFlags uciFlags;
 Move ponderMove;
 
-int uciDepthLimit;
-UINT64 uciNodeLimit;
-
 namespace {
 
 GameRecord currentGame;
@@ -33,11 +31,9 @@ int previousMoveCount = 1000;
 
 // Clock values are kept far below the int range, so that the time formulas
 // (sums, five times the time left) cannot overflow: about 4.6 days.
-constexpr long long CLOCK_LIMIT_MS = 400000000;
+constexpr int CLOCK_LIMIT_MS = 400000000;
 constexpr int MOVES_TO_GO_LIMIT = 10000;
 constexpr int MOVE_NUMBER_LIMIT = 100000000;
-
-long long clampLong(long long v, long long low, long long high) { return v < low ? low : (v > high ? high : v); }
 
 // The integer after a keyword read in 64 bits (strtoll saturates).
 long long getLongParameter(const char* line, const char* keyword, long long defaultValue)
@@ -53,7 +49,7 @@ long long getLongParameter(const char* line, const char* keyword, long long defa
 
 int getClockParameter(const char* line, const char* keyword, int defaultValue)
 {
-    return int(clampLong(getLongParameter(line, keyword, defaultValue), 0, CLOCK_LIMIT_MS));
+    return clampToInt(getLongParameter(line, keyword, defaultValue), 0, CLOCK_LIMIT_MS);
 }
 
 // Text echoed from the input may hold control characters: a carriage
@@ -152,8 +148,8 @@ void handlePosition(const char* line)
 // Fills the clocks and the time limits of baseSearch for a clock search.
 void setClockLimits(const char* line)
 {
-    const int moveNumber = int(clampLong(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT));
-    const int movesToGo = int(clampLong(getLongParameter(line, "movestogo", 0), 0, MOVES_TO_GO_LIMIT));
+    const int moveNumber = std::clamp(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT);
+    const int movesToGo = clampToInt(getLongParameter(line, "movestogo", 0), 0, MOVES_TO_GO_LIMIT);
     clocks[WHITE].timeLeft = getClockParameter(line, "wtime", 1000);
     clocks[WHITE].increment = getClockParameter(line, "winc", 0);
     clocks[BLACK].timeLeft = getClockParameter(line, "btime", 1000);
@@ -190,44 +186,43 @@ bool endSearchOrSendHeldResult()
 
 void handleGo(const char* line)
 {
+    // 1. The earlier search ends and answers first; options kept during it
+    // apply now. A refused position has nothing to search.
     endSearchOrSendHeldResult();
     waitForSearchThreadsReleasingOutput();
     applyQueuedOptions();
-
     if (uciFlags.gameInvalid) {
         sendUciLine("bestmove 0000");
         return;
     }
+
+    // 2. The request and the root position.
     uciRequest.mode = SEARCH_NORMAL;
     uciRequest.thread = &baseSearch;
     uciRequest.depthLimit = 0;
     uciRequest.nodeLimit = 0;
     loadGamePosition(&baseSearch, &currentGame);
     searchSide = baseSearch.position.activeColor;
-    uciDepthLimit = 0;
-    uciNodeLimit = 0;
     uciFlags.limitReached = 0;
     uciFlags.infiniteSearch = 0;
 
+    // 3. The limits: depth or nodes, else a mate search.
     const bool hasDepth = findKeyword(line, "depth") != nullptr;
     const bool hasNodes = findKeyword(line, "nodes") != nullptr;
-    if (hasDepth) {
-        uciDepthLimit = int(clampLong(getLongParameter(line, "depth", 1), 1, 64));
-        uciRequest.depthLimit = uciDepthLimit;
-    }
-    if (hasNodes) {
-        uciNodeLimit = UINT64(clampLong(getLongParameter(line, "nodes", 1), 1, LLONG_MAX));
-        uciRequest.nodeLimit = uciNodeLimit;
-    }
-    // A depth or node limit with a clock ("sd" with a time control through
-    // an xboard adapter) ends at whichever comes first.
+    if (hasDepth) uciRequest.depthLimit = clampToInt(getLongParameter(line, "depth", 1), 1, 64);
+    if (hasNodes) uciRequest.nodeLimit = UINT64(std::max(getLongParameter(line, "nodes", 1), 1LL));
     const bool limited = hasDepth || hasNodes;
-    const bool clockGiven = findKeyword(line, "wtime") != nullptr || findKeyword(line, "btime") != nullptr;
-    if (!limited && findKeyword(line, "mate") != nullptr) {
+    const bool mate = !limited && findKeyword(line, "mate") != nullptr;
+    if (mate) {
         uciRequest.mode = SEARCH_MATE;
-        uciRequest.mateIn = int(clampLong(getLongParameter(line, "mate", 0), 0, 100));
-        timeMode = TIME_MODE_UNLIMITED;
-    } else if (findKeyword(line, "movetime") != nullptr) {
+        uciRequest.mateIn = clampToInt(getLongParameter(line, "mate", 0), 0, 100);
+    }
+
+    // 4. The clock. A limit with a clock ("sd" with a time control through an
+    // xboard adapter) ends at whichever comes first; without one it has no
+    // time limit.
+    const bool clockGiven = findKeyword(line, "wtime") != nullptr || findKeyword(line, "btime") != nullptr;
+    if (findKeyword(line, "movetime") != nullptr) {
         timeMode = TIME_MODE_CLOCK;
         const int moveTime = getClockParameter(line, "movetime", 0);
         for (ClockRecord& clock : clocks) {
@@ -235,9 +230,9 @@ void handleGo(const char* line)
             clock.increment = moveTime;
             clock.movesToGoTarget = 0;
         }
-    } else if (limited && !clockGiven) {
+    } else if ((limited || mate) && !clockGiven) {
         timeMode = TIME_MODE_UNLIMITED;
-    } else if (!limited && findKeyword(line, "infinite") != nullptr) {
+    } else if (!limited && !mate && findKeyword(line, "infinite") != nullptr) {
         timeMode = TIME_MODE_UNLIMITED;
         uciFlags.infiniteSearch = 1;
     } else {
@@ -245,23 +240,26 @@ void handleGo(const char* line)
         setClockLimits(line);
     }
 
+    // 5. Pondering.
     const bool ponder = findKeyword(line, "ponder") != nullptr;
     baseSearch.ponder = ponder ? 1 : 0;
     uciFlags.pondering = ponder ? 1 : 0;
 
+    // 6. The time limits, from the clock of the side to move.
     if (timeMode == TIME_MODE_UNLIMITED) {
         baseSearch.targetTime = 0;
         baseSearch.maximumTime = 0;
     } else {
         ClockRecord& clock = clocks[searchSide];
-        clock.moveNumberMinus1 = int(clampLong(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT)) - 1;
+        clock.moveNumberMinus1 = std::clamp(baseSearch.position.moveNumber, 1, MOVE_NUMBER_LIMIT) - 1;
         const MoveTimes times = allocateMoveTime(clock);
         baseSearch.targetTime = times.target;
         baseSearch.maximumTime = times.maximum;
     }
-    uciFlags.bestMoveSent = 0;
-    // A search that finds nothing (a mate search without a mate) must not
+
+    // 7. A search that finds nothing (a mate search without a mate) must not
     // report what an earlier search left in the template.
+    uciFlags.bestMoveSent = 0;
     baseSearch.bestMove = int(NO_MOVE);
     baseSearch.pv.length = 0;
     baseSearch.pvScore = 0;
@@ -270,6 +268,8 @@ void handleGo(const char* line)
     baseSearch.drawScore[0] = 0;
     baseSearch.drawScore[1] = 0;
     baseSearch.eventHandler = handleUciSearchEvent;
+
+    // 8. The search starts; its threads answer through the event handler.
     uciFlags.searchRunning = 1;
     startSearchThreads(&uciRequest);
 }
@@ -333,7 +333,7 @@ bool readLine(char* line, bool* cut)
 
 int getGoParameter(const char* line, const char* keyword, int defaultValue)
 {
-    return int(clampLong(getLongParameter(line, keyword, defaultValue), INT_MIN, INT_MAX));
+    return clampToInt(getLongParameter(line, keyword, defaultValue), INT_MIN, INT_MAX);
 }
 
 Move parseUciMove(const char* word)
@@ -377,6 +377,10 @@ bool isCoordinateMove(const char* word)
 int lastGoSide() { return searchSide; }
 
 ClockRecord lastGoClock(int side) { return clocks[side]; }
+
+int goDepthLimit() { return uciRequest.depthLimit; }
+
+UINT64 goNodeLimit() { return uciRequest.nodeLimit; }
 
 void initializeUci()
 {

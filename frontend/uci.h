@@ -23,17 +23,17 @@ extern SearchThread baseSearch;
 extern UciLoopFlags uciFlags;
 extern Move ponderMove;
 
-// "go depth N" / "go nodes N" (0 = no limit); the search-event handler stops
-// the search when a limit is reached, and sets uciFlags.limitReached once.
-extern int uciDepthLimit;
-extern UINT64 uciNodeLimit;
-
 constexpr std::size_t UCI_LINE_SIZE = 8192;  // 8191 characters and the terminator
 constexpr std::size_t UCI_WORD_SIZE = 256;   // 255 characters and the terminator
 
 // The side to move at the last "go", and the clock that "go" gave a side.
 int lastGoSide();
 ClockRecord lastGoClock(int side);
+// "go depth N" / "go nodes N" of the last "go" (0 = no limit), as its search
+// request holds them; the search-event handler stops the search when a limit
+// is reached, and sets uciFlags.limitReached once.
+int goDepthLimit();
+UINT64 goNodeLimit();
 
 // Module start-up; called once by initializeProgram.
 void initializeUci();

@@ -115,13 +115,6 @@ int queuedOptionCount;
 // Saturates instead of overflowing.
 long long readDecimal(const char* text) { return strtoll(text, nullptr, 10); }
 
-int clampToInt(long long n, int minimum, int maximum)
-{
-    if (n < minimum) return minimum;
-    if (n > maximum) return maximum;
-    return int(n);
-}
-
 // Copies at most count characters of text into a 256-byte buffer.
 void copyCut(char* out, const char* text, std::size_t count)
 {
@@ -179,6 +172,8 @@ void queueOption(const UciOption& option, const char* value)
 }
 
 }  // namespace
+
+int clampToInt(long long n, int minimum, int maximum) { return int(std::clamp<long long>(n, minimum, maximum)); }
 
 std::span<const UciOption> uciOptions() { return optionTable; }
 

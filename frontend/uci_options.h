@@ -63,12 +63,17 @@ const UciOption* findUciOption(const char* name);
 
 // "option name %s type spin default %d min %d max %d".
 void sendSpinOption(const char* name, int defaultValue, int minimum, int maximum);
-// The 18 option lines of the answer to "uci", with the built-in defaults.
+// The option lines of the answer to "uci", one for each row of the table in
+// its order, with the built-in defaults.
 void sendOptionList();
 
 // Name and value of a "setoption" line, each cut to 255 characters; both
 // empty unless "name" and then "value" occur as words.
 void splitSetoption(const char* line, char* name, char* value);
+
+// A number read in 64 bits, saturated to minimum..maximum. The loop reads the
+// numbers of "go" with it too.
+int clampToInt(long long n, int minimum, int maximum);
 
 // "setoption" from the line to its effect; no answer is sent. A change of
 // tables or of the thread count is kept while a search runs (searchRunning),

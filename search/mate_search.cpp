@@ -21,13 +21,15 @@ static thread_local Move bestMateEntry;
 static thread_local PVLine bestMatePv;
 
 // At the node interval of the main search's poll the mate search answers
-// stop requests, ends at its time limit (a test suite's minute; "go mate"
-// has none) and sends the same status reports.
+// stop requests and sends the same status reports. It ends at its time limit
+// (a test suite's minute, or the clock given with "go mate"; none without
+// one), but, as the main search, not while it ponders.
 static void pollMateStop(SearchThread* thread)
 {
     const std::int64_t now = getTimeMillis();
     thread->lastPollTime = now;
-    const bool timeUp = thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime;
+    const bool timeUp = thread->maximumTime != 0 && now - thread->startTime >= thread->maximumTime &&
+                        loadRelaxed(thread->ponder) == 0;
     if (loadRelaxed(thread->terminate) || timeUp) storeRelaxed(thread->state, THREAD_STOPPING);
     countStatusPoll(thread);
 }
@@ -147,6 +149,17 @@ static Move nextCheckCandidate(CheckCandidates* c, const Position* position)
     return NO_MOVE;
 }
 
+// The score of a node where no move was searched. On the last ply only
+// checks are tried: a side in check whose legal moves give no check is not
+// mated, and neither is a side without a checking move. Both score as a draw,
+// which is no mate for the attacker within the window either, and no false
+// mate score reaches the root's line or the table.
+static int scoreWithoutMoves(SearchThread* thread, bool inCheck, int pliesLeft, int ply)
+{
+    const bool mated = inCheck && (pliesLeft != 1 || !hasEvasion(thread->position));
+    return mated ? ply - MATE_SCORE : thread->drawScore[thread->position.activeColor];
+}
+
 int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int pliesLeft, PVLine* pvOut)
 {
     // 1. Entry bookkeeping.
@@ -226,8 +239,8 @@ int mateSearchNode(SearchThread* thread, int alpha, int beta, int ply, int plies
         }
     }
 
-    // 6. No move searched: mate or stalemate.
-    if (!searched) best = inCheck ? ply - MATE_SCORE : thread->drawScore[position->activeColor];
+    // 6. No move searched: mate, stalemate, or no check to try.
+    if (!searched) best = scoreWithoutMoves(thread, inCheck, pliesLeft, ply);
 
     // 7. A quiet best move: killers and history.
     if (bestMove != NO_MOVE && isQuietMove(position, bestMove)) {
@@ -301,7 +314,7 @@ int mateSearchRoot(SearchThread* thread, int alpha, int beta, int pliesLeft, Mov
         }
     }
 
-    if (!searched) return inCheck ? -MATE_SCORE : thread->drawScore[position->activeColor];
+    if (!searched) return scoreWithoutMoves(thread, inCheck, pliesLeft, 0);
     return best;
 }
 
@@ -351,9 +364,8 @@ bool mateSearch(SearchThread* thread, MovePicker* found, int mateIn)
     }
     sendSearchEvent(thread, SEARCH_FINISHED);
 
-    // Its "no mate" bounds (score 0) and the mated scores of attackers that
-    // had no checking evasion only hold for this search: a normal search
-    // must not take cutoffs from them.
+    // Its "no mate" bounds (draw scores of lines cut at the last ply) only
+    // hold for this search: a normal search must not take cutoffs from them.
     clearTranspositionTable(thread->transpositionTable);
     return !stopped;
 }

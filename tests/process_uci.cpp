@@ -173,7 +173,12 @@ TEST_F(UciProcess, DepthOrNodesLimitWithAClockEndsOnTheClock)
         const std::string best = awaitBest(4000 * TIME_SCALE);
         EXPECT_TRUE(isLegalAnswer(best, "", {"e2e4"})) << best;
         EXPECT_LE(enginePipeNow() - start, 2000 * TIME_SCALE);
-        if (best.empty()) exchange(engine.pipe, {"stop"});
+        // A search still on is stopped and its answer taken here, so that
+        // the next line is not judged by it.
+        if (best.empty()) {
+            sendLine(engine.pipe, "stop");
+            EXPECT_TRUE(waitForPrefix(engine.pipe, "bestmove", 3000 * TIME_SCALE, nullptr, nullptr));
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // "go mate N" through the real binary: mates of 1 to 5 moves found with a
 // right first move and reported as "score mate K", too short a request
-// answered with "bestmove 0000", and "stop" and "quit" ending a hopeless
-// mate search at once.
+// answered with "bestmove 0000", no mate reported where there is none, the
+// clock ending a mate search, and "stop" and "quit" ending a hopeless mate
+// search at once.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -79,6 +80,39 @@ TEST_F(UciMate, GoMateFindsTheMateAndNoShorterOne)
     }
 }
 
+// A search that finds no mate reports none: on the attacker's last ply a side
+// in check whose legal moves give no check is not mated. A side that is
+// mated whatever it plays is still reported so.
+TEST_F(UciMate, NoMateIsReportedWhereThereIsNone)
+{
+    const struct {
+        const char* fen;
+        int mateIn;
+        int reported;  // the mate in the last info line, 0 for none
+    } cases[] = {
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 1, 0},
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 2, 0},
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 3, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 1, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 2, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 3, 0},
+        // Every White move allows Qxg2 mate.
+        {"b3k3/1q6/8/8/8/8/6PP/7K w - - 0 1", 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", go mate " + std::to_string(c.mateIn));
+        exchange(engine.pipe, {std::string("position fen ") + c.fen});
+        sendLine(engine.pipe, "go mate " + std::to_string(c.mateIn));
+        std::vector<std::string> seen;
+        std::string best;
+        ASSERT_TRUE(waitForPrefix(engine.pipe, "bestmove", 20000 * TIME_SCALE, &best, &seen));
+        EXPECT_EQ(best, "bestmove 0000");
+        ASSERT_GE(seen.size(), 2u);
+        for (std::size_t i = 0; i + 2 < seen.size(); ++i) EXPECT_EQ(reportedMate(seen[i]), 0) << seen[i];
+        EXPECT_EQ(reportedMate(seen[seen.size() - 2]), c.reported) << seen[seen.size() - 2];
+    }
+}
+
 // The opening position has no forced mate: "go mate 10" would run for ages,
 // but "stop" ends it at once, and "quit" ends the program at once.
 TEST_F(UciMate, StopAndQuitEndAHopelessMateSearch)
@@ -105,6 +139,67 @@ TEST_F(UciMate, StopAndQuitEndAHopelessMateSearch)
     sendLine(engine.pipe, "quit");
     EXPECT_EQ(waitForEngineExit(engine.pipe, 3000 * TIME_SCALE), 0);
     EXPECT_LT(enginePipeNow() - quitting, 2000 * TIME_SCALE);
+}
+
+// The number after "nodes" in an info line, 0 when there is none.
+long long reportedNodes(const std::string& line)
+{
+    const std::size_t at = line.find(" nodes ");
+    return at == std::string::npos ? 0 : std::atoll(line.c_str() + at + 7);
+}
+
+// A mate search given "movetime" or the clocks ends on the clock, in either
+// word order, as a stopped one does: with no move when it found no mate, else
+// with the shortest mate found. While it ponders the clock does not count.
+TEST_F(UciMate, MateSearchWithAClockEndsOnTheClock)
+{
+    const char* const afterE4 = "position startpos moves e2e4";
+    const struct {
+        const char* position;
+        const char* go;
+        const char* best;
+        int reported;  // the mate in the last info line
+    } cases[] = {
+        {afterE4, "go mate 20 movetime 200", "0000", 0},
+        {afterE4, "go movetime 200 mate 20", "0000", 0},
+        {afterE4, "go mate 20 wtime 1000 btime 1000", "0000", 0},
+        {afterE4, "go wtime 1000 btime 1000 mate 20 ponder", "0000", 0},
+        {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 12 movetime 300",
+         "h5f7", 1},
+    };
+    long long clockNodes = 0;  // of the search on the clock alone
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        exchange(engine.pipe, {c.position});
+        sendLine(engine.pipe, c.go);
+        const bool ponder = std::string(c.go).find("ponder") != std::string::npos;
+        if (ponder) {
+            // A ponder search that ended by itself would hold its answer too;
+            // the nodes tell that it searched on until "ponderhit".
+            EXPECT_FALSE(waitForPrefix(engine.pipe, "bestmove", 800, nullptr, nullptr)) << "answered while pondering";
+            sendLine(engine.pipe, "ponderhit");
+        }
+        const long long start = enginePipeNow();
+        std::vector<std::string> seen;
+        std::string best;
+        const bool answered = waitForPrefix(engine.pipe, "bestmove", 2000 * TIME_SCALE, &best, &seen);
+        EXPECT_TRUE(answered) << "no bestmove";
+        EXPECT_LE(enginePipeNow() - start, 1000 * TIME_SCALE);
+        if (!answered) {
+            // Stopped here, so that its answer is not taken for the next line's.
+            sendLine(engine.pipe, "stop");
+            EXPECT_TRUE(waitForPrefix(engine.pipe, "bestmove", 3000 * TIME_SCALE, nullptr, nullptr));
+            continue;
+        }
+        EXPECT_EQ(best, std::string("bestmove ") + c.best);
+        ASSERT_GE(seen.size(), 2u);
+        const std::string& last = seen[seen.size() - 2];
+        EXPECT_EQ(reportedMate(last), c.reported) << last;
+        if (std::string(c.go) == "go mate 20 wtime 1000 btime 1000") clockNodes = reportedNodes(last);
+        if (ponder) {
+            EXPECT_GT(reportedNodes(last), 2 * clockNodes) << last;
+        }
+    }
 }
 
 // Stopped after it found a mate, the search answers with that mate.

@@ -1,6 +1,6 @@
 // The forced-mate search: a table of mate problems checked against a plain
-// brute-force solver, the exact evasion test, the found list, the depth bound,
-// stop requests and the table it leaves behind.
+// brute-force solver, the exact evasion test, the found list, the mate scores
+// it reports, the depth bound, stop requests and the table it leaves behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
+#include "frontend/search_output.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/mate_search.h"
@@ -369,6 +370,69 @@ TEST_F(MateSearch, RandomPositionsAgreeWithReference)
     EXPECT_GT(withMate, 25);
 }
 
+// The side to move is mated within n moves: it has no legal move in check, or
+// after each of its moves the opponent mates within n.
+bool matedWithin(ReferenceSolver* solver, int n)
+{
+    MovePicker moves;
+    generateLegalMoves(*solver->thread, moves);
+    if (moves.count == 0) return !isNotInCheck(solver->thread->position);
+    for (int i = 0; i < moves.count; ++i) {
+        playMove(solver->thread.get(), moves.moves[i]);
+        const bool mates = solver->matesWithin(n);
+        unmakeMove(solver->thread.get());
+        if (!mates) return false;
+    }
+    return true;
+}
+
+// The score a search leaves for its line is a mate only where the reference
+// solver finds that mate: on the last ply a side in check whose legal moves
+// give no check is not mated. Mates of the attacker are found, and a side
+// that is really mated is still reported so.
+TEST_F(MateSearch, OnlyRealMatesGetMateScores)
+{
+    const struct {
+        const char* fen;
+        int mateIn;
+        int pvScore;
+    } cases[] = {
+        // No Black move is answered by a mate, nor White's by one.
+        {"8/8/8/4Q3/8/6K1/3rk3/8 b - - 0 1", 2, 0},
+        {"8/8/1R6/8/6k1/8/8/1K2q3 w - - 0 1", 2, 0},
+        {"8/8/7k/8/8/1R3Q2/8/4K1r1 w - - 0 1", 2, 0},
+        {"8/1P1k4/8/2pP4/8/8/7R/R3K1q1 w Q - 0 1", 2, 0},
+        // Every White move allows Qxg2 mate: mated in one move.
+        {"b3k3/1q6/8/8/8/8/6PP/7K w - - 0 1", 2, 2 - MATE_SCORE},
+        {"b3k3/1q6/8/8/8/8/6PP/7K w - - 0 1", 3, 2 - MATE_SCORE},
+    };
+    for (const auto& c : cases) {
+        const MateResult r = runMate(c.fen, c.mateIn);
+        EXPECT_TRUE(r.found.empty()) << c.fen;
+        EXPECT_EQ(r.pvScore, c.pvScore) << c.fen << " mate in " << c.mateIn;
+    }
+
+    int mates = 0, positions = 0;
+    playRandomGames(23, 60, 30, [&](SearchThread* t) {
+        if (++positions % 4 != 0) return;
+        char fen[160];
+        writeFen(&t->position, fen);
+        for (int n = 1; n <= 3; ++n) {
+            const MateResult r = runMate(fen, n);
+            if (r.pvScore >= -MATE_TEXT_THRESHOLD && r.pvScore <= MATE_TEXT_THRESHOLD) continue;
+            ReferenceSolver solver;
+            ASSERT_TRUE(solver.load(fen)) << fen;
+            if (r.pvScore > 0) {
+                ++mates;
+                EXPECT_TRUE(solver.matesWithin(mateMoves(r.pvScore))) << fen << " score " << r.pvScore;
+            } else {
+                EXPECT_TRUE(matedWithin(&solver, (r.pvScore + MATE_SCORE) / 2)) << fen << " score " << r.pvScore;
+            }
+        }
+    });
+    EXPECT_GT(mates, 100);
+}
+
 // A mate in 1 asked for mate in 3 stays one entry, scored as the mate in 1
 // (the checking capture even comes twice from the last-ply picker).
 TEST_F(MateSearch, FoundListHoldsEachMoveOnce)
@@ -438,7 +502,7 @@ TEST_F(MateSearch, StopFromAnotherThreadEndsTheSearch)
     }
 }
 
-// A time limit (a test suite's minute; "go mate" has none) ends the search
+// A time limit (a test suite's minute, or the clock of "go mate") ends the search
 // at a node poll, as incomplete. Within the limit it changes nothing: the
 // same mates, line and nodes as without one.
 TEST_F(MateSearch, TimeLimitEndsTheSearchAndChangesNothingWithin)

@@ -22,17 +22,12 @@ struct SearchOutput : ::testing::Test {
         initializeOutput();
     }
     static inline SearchThread thread;
-    int savedDepthLimit = 0;
-    UINT64 savedNodeLimit = 0;
 
     void SetUp() override
     {
-        // No "go" limit may stop the search threads of later tests.
-        savedDepthLimit = uciDepthLimit;
-        savedNodeLimit = uciNodeLimit;
-        uciDepthLimit = 0;
-        uciNodeLimit = 0;
-        uciFlags.limitReached = 0;
+        // No limit of an earlier "go" may stop the search threads of later
+        // tests: the handler checks none once one has been reached.
+        uciFlags.limitReached = 1;
         uciFlags.quitting = 0;
         setupFromFen(&thread, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         thread.eventHandler = nullptr;
@@ -45,11 +40,7 @@ struct SearchOutput : ::testing::Test {
         thread.pv.length = 2;
         thread.pvScore = 20;
     }
-    void TearDown() override
-    {
-        uciDepthLimit = savedDepthLimit;
-        uciNodeLimit = savedNodeLimit;
-    }
+    void TearDown() override { uciFlags.limitReached = 0; }
 
     // The search began elapsed ms ago and polled the clock last at polled ms.
     static void setTimes(std::int64_t elapsed, std::int64_t polled)

@@ -106,6 +106,11 @@ TEST_F(UciProtocol, GoPlansWithTheClockOfTheSideToMove)
         {"position startpos", "go wtime 1000 winc 1000", WHITE, 1000, 1000, 0, 997, 95},
         // movetime: the move time as maximum, twice it as target.
         {"position startpos", "go movetime 3000", WHITE, -1, 3000, 0, 5700, 2850},
+        // A mate search with a clock plans with it too.
+        {"position startpos", "go mate 3 movetime 3000", WHITE, -1, 3000, 0, 5700, 2850},
+        {"position startpos", "go movetime 3000 mate 3", WHITE, -1, 3000, 0, 5700, 2850},
+        {"position startpos moves e2e4", "go mate 3 wtime 60000 btime 30000 winc 1000 binc 2000", BLACK, 30000, 2000, 0,
+         3325, 9025},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.position) + " / " + c.go);
@@ -118,7 +123,7 @@ TEST_F(UciProtocol, GoPlansWithTheClockOfTheSideToMove)
         EXPECT_EQ(baseSearch.targetTime, c.target);
         EXPECT_EQ(baseSearch.maximumTime, c.maximum);
     }
-    // Depth, node and infinite searches have no time limits.
+    // Depth, node, mate and infinite searches without a clock have no time limits.
     for (const char* go : {"go depth 3", "go nodes 5000", "go infinite", "go mate 1"}) {
         SCOPED_TRACE(go);
         command("position startpos");
