@@ -125,8 +125,13 @@ const std::vector<JoinCase>& joinCases()
         {namedGame("A", "1. e4 e5\n1-0") + "\n% { an escape line after the empty line\n" + namedGame("B", "*"),
          {"A", "B"}},
         // A result inside a variation, a comment, a ';' comment, an escape line
-        // or a tag value ends no game; nor does a movetext without a result.
-        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + namedGame("B", "1. d4"), {"A"}},
+        // or a tag value ends no game: a '[' line that is no tag line starts
+        // none after it. A tag line after movetext starts one, result or not.
+        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + "[Event B]\n" +
+             namedGame("B", "1. d4"),
+         {"A"}},
+        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + namedGame("B", "1. d4"),
+         {"A", "B"}},
         {"[Event \"A\"]\n[Round \"won 1-0 \"]\n[Annotator \"1/2-1/2\" ]\n[Site \"*\"]\n\n1. e4 *\n\n", {"A"}},
         // Escape lines and ';' comments hide no game behind a '{' they hold.
         {namedGame("A", "1. e4\n%{ not a comment\ne5 ; {nor this\n2. Nf3 *") + "\n" + namedGame("B", "1. d4 *") +
