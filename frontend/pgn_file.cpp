@@ -318,7 +318,7 @@ void endTagLine(PgnFile* file, ScanState* s)
 }
 
 // One byte of the file, line ends all given as '\n'.
-void scanByte(PgnFile* file, ScanState* s, char c, PgnOffset at)
+[[gnu::always_inline]] inline void scanByte(PgnFile* file, ScanState* s, char c, PgnOffset at)
 {
     if (s->escapeLine) {
         s->escapeLine = c != '\n';
@@ -340,10 +340,6 @@ void scanByte(PgnFile* file, ScanState* s, char c, PgnOffset at)
         } else {
             s->tagForm = advanceTagForm(s->tagForm, c);
         }
-        return;
-    }
-    if (s->level == PGN_SCAN_TEXT && !s->indented && !TEXT_BYTE_MATTERS[static_cast<unsigned char>(c)]) {
-        s->resultMatch = 0;
         return;
     }
     if (s->level >= PGN_SCAN_COMMENT) {
@@ -453,6 +449,13 @@ int scanPgnChunk(PgnFile* file, int state, const char* bytes, std::size_t length
         }
         if (s.carriageReturns > 0) {
             takeCarriageReturns(file, &s, c, offset + PgnOffset(i));
+        }
+        // Most bytes of a file are plain text: they only end a result match.
+        // (Escape lines and ';' comments pass them over all the same.)
+        if (s.level == PGN_SCAN_TEXT && !s.indented && !s.tagLine &&
+            !TEXT_BYTE_MATTERS[static_cast<unsigned char>(c)]) {
+            s.resultMatch = 0;
+            continue;
         }
         scanByte(file, &s, c, offset + PgnOffset(i));
     }
