@@ -61,15 +61,22 @@ MoveNode* newMoveNode(const Position* position, MoveNode* parent)
     return node;
 }
 
-// Walks the main line iteratively so that a long game cannot exhaust the
-// stack; only the alternatives recurse.
+// Without recursion, so that neither a long game nor a move with many
+// alternatives can exhaust the stack: a node with an alternative is turned
+// under it (the alternative's line takes the node as its next move, the
+// node keeps what followed the alternative's first move) until the node in
+// hand has none and is freed.
 void freeMoveTree(MoveNode* node)
 {
     while (node != nullptr) {
-        MoveNode* next = node->next;
         if (node->variation != nullptr) {
-            freeMoveTree(node->variation);
+            MoveNode* alternative = node->variation;
+            node->variation = alternative->next;
+            alternative->next = node;
+            node = alternative;
+            continue;
         }
+        MoveNode* next = node->next;
         free(node->comment);
         free(node->nag);
         free(node);

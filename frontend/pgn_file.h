@@ -24,7 +24,8 @@ constexpr std::size_t PGN_CHUNK_SIZE = 8192;
 
 // Scanner states carried from chunk to chunk; PGN_SCAN_COMMENT + k is k
 // further '{' deep inside a brace comment. Higher bits of the state hold what
-// escape lines, ';' comments and a game's result need; pass it on unchanged.
+// line ends, escape lines, ';' comments, tag lines and a game's result need;
+// pass it on unchanged.
 constexpr int PGN_SCAN_TEXT = 0;
 constexpr int PGN_SCAN_LINE_START = 1;
 constexpr int PGN_SCAN_BLANK_LINE = 2;

@@ -1,5 +1,6 @@
 #include "frontend/pgn_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,12 @@ namespace {
 
 constexpr const char* MOVE_START_CHARACTERS = "KQRBNOabcdefgh";
 
-bool isLineStart(const char* text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
+// A line ends at LF, CR LF or a lone CR (classic Mac files), as the game index reads it.
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+bool isLineStart(const char* text, std::size_t at) { return at == 0 || isLineEnd(text[at - 1]); }
+
+constexpr const char* LINE_ENDS = "\r\n";
 
 // Castling written with zeros ("0-0", "0-0-0"), told apart from the results
 // "0-1" and "1-0" and from the digits of a move number.
@@ -70,28 +76,51 @@ void attachComment(MoveNode* current, char* comment)
     current->comment = comment;
 }
 
-// Several NAGs of one move are joined by one blank.
-void attachNag(MoveNode* current, char* nag)
+// The NAG text of the move a line is at, with its length and room, so that
+// each NAG costs its own length however many the move has.
+struct NagText {
+    std::size_t length;
+    std::size_t capacity;
+};
+
+// Several NAGs of one move are joined by one blank; a NAG before the first
+// move of a line has no move to go with and is dropped, as is one that finds
+// no memory.
+void attachNag(MoveNode* current, NagText* held, const char* nag, std::size_t nagLength)
 {
     if (current == nullptr) {
-        free(nag);
         return;
     }
-    if (current->nag == nullptr) {
-        current->nag = nag;
-        return;
+    const std::size_t separator = current->nag != nullptr ? 1 : 0;
+    const std::size_t needed = held->length + separator + nagLength + 1;
+    if (needed > held->capacity) {
+        const std::size_t capacity = std::max(needed, 2 * held->capacity);
+        char* grown = static_cast<char*>(realloc(current->nag, capacity));
+        if (grown == nullptr) {
+            return;
+        }
+        current->nag = grown;
+        held->capacity = capacity;
     }
-    const std::size_t oldLength = strlen(current->nag);
-    const std::size_t newLength = strlen(nag);
-    char* joined = static_cast<char*>(malloc(oldLength + 1 + newLength + 1));
-    if (joined != nullptr) {
-        memcpy(joined, current->nag, oldLength);
-        joined[oldLength] = ' ';
-        memcpy(joined + oldLength + 1, nag, newLength + 1);
-        free(current->nag);
-        current->nag = joined;
+    if (separator != 0) {
+        current->nag[held->length++] = ' ';
     }
-    free(nag);
+    memcpy(current->nag + held->length, nag, nagLength);
+    held->length += nagLength;
+    current->nag[held->length] = '\0';
+}
+
+// Hangs line behind last, the end of a chain of alternatives; returns the
+// new end of the chain: the line's first move, or the last of the
+// alternatives that were read inside the line and already hang on it.
+MoveNode* hangVariation(MoveNode* last, MoveNode* line)
+{
+    last->variation = line;
+    line->parent = last->parent;
+    while (line->variation != nullptr) {
+        line = line->variation;
+    }
+    return line;
 }
 
 // Moves the index to the character that ends the text from `at` at the first
@@ -124,7 +153,7 @@ void skipVariation(MovetextReader* reader)
         if (c == '{') {
             skipUntilAny(reader, reader->index, "}");
         } else if (c == ';') {
-            skipUntilAny(reader, reader->index, "\n");
+            skipUntilAny(reader, reader->index, LINE_ENDS);
         } else if (c == '(') {
             ++level;
         } else if (c == ')') {
@@ -133,27 +162,42 @@ void skipVariation(MovetextReader* reader)
     }
 }
 
-// The start of the movetext: the first line after the tag section that is
-// neither a tag line, nor empty, nor an escape line; null when there is none.
-const char* findMovetextStart(const char* text)
+// A game's text is its tag section, the lines from its start that are tag
+// lines (a '[' after blanks and tabs), empty or escape lines, and then its
+// movetext from the first other line on. The tag lines are copied into a
+// heap text for the tag search, so that a tag quoted in a comment is no tag;
+// returns the movetext's first character after its blanks, or null when the
+// game has none.
+const char* splitGameText(const char* text, char** tagLines)
 {
-    const char* line = text;
-    while (*line != '\0') {
-        const char* p = line;
-        while (*p == ' ' || *p == '\t' || *p == '\r') {
-            ++p;
+    char* copy = static_cast<char*>(malloc(strlen(text) + 2));
+    std::size_t copied = 0;
+    const char* movetext = nullptr;
+    for (const char* line = text; *line != '\0';) {
+        const char* p = line + strspn(line, " \t");
+        const std::size_t length = strcspn(p, LINE_ENDS);
+        if (*p != '[' && *line != '%' && length > 0) {
+            movetext = p;
+            break;
         }
-        const bool skipped = *p == '[' || *p == '\n' || (*line == '%');
-        if (!skipped) {
-            return *p == '\0' ? nullptr : p;
+        if (*p == '[' && copy != nullptr) {
+            memcpy(copy + copied, p, length);
+            copied += length;
+            copy[copied++] = '\n';
         }
-        const char* end = strchr(p, '\n');
-        if (end == nullptr) {
-            return nullptr;
+        line = p + length;
+        if (*line == '\r' && line[1] == '\n') {
+            ++line;
         }
-        line = end + 1;
+        if (*line != '\0') {
+            ++line;
+        }
     }
-    return nullptr;
+    if (copy != nullptr) {
+        copy[copied] = '\0';
+    }
+    *tagLines = copy;
+    return movetext;
 }
 
 void readTagValue(const char* text, const char* tagName, char* field)
@@ -213,9 +257,13 @@ void readTag(const char* text, const char* tagName, char* field)
 
 void parseGameText(const char* text, GameRecord* game)
 {
+    char* tagLines = nullptr;
+    const char* movetextStart = splitGameText(text, &tagLines);
     for (int i = 0; i < GAME_TAG_COUNT; ++i) {
-        readTag(text, GAME_TAG_NAMES[i], gameTagField(game, i));
+        // Without memory for the copy no tag is read, rather than one from the movetext.
+        readTag(tagLines != nullptr ? tagLines : "", GAME_TAG_NAMES[i], gameTagField(game, i));
     }
+    free(tagLines);
     game->movetext = nullptr;
     game->firstMove = nullptr;
 
@@ -227,7 +275,6 @@ void parseGameText(const char* text, GameRecord* game)
     // its movetext is kept, but not played.
     const bool known = loadGamePosition(scratch, game) == 0;
     const Position start = scratch->position;
-    const char* movetextStart = findMovetextStart(text);
     if (movetextStart != nullptr) {
         game->movetext = strdup(movetextStart);
         if (game->movetext != nullptr) {
@@ -261,6 +308,10 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
     Position line = *start;
     MoveNode* first = nullptr;
     MoveNode* current = nullptr;
+    // The end of current's chain of alternatives, and current's NAG text: a
+    // move with many of either is read in time linear in their number.
+    MoveNode* lastAlternative = nullptr;
+    NagText nagText{0, 0};
     for (;;) {
         const std::size_t at = reader->index;
         const char c = text[at];
@@ -279,7 +330,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             break;
         }
         case ';': {
-            char* comment = takeCommentText(reader, at, "\r\n");
+            char* comment = takeCommentText(reader, at, LINE_ENDS);
             trimWhitespace(comment);
             attachComment(current, comment);
             break;
@@ -287,7 +338,7 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
         // 3. An escape line.
         case '%':
             if (isLineStart(text, at)) {
-                skipUntilAny(reader, at, "\n");
+                skipUntilAny(reader, at, LINE_ENDS);
             }
             break;
         // 4. A variation: an alternative to the move before it, read from
@@ -308,14 +359,14 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
             ++reader->depth;
             if (MoveNode* variation = parseMovetext(reader, &current->position, current->parent);
                 variation != nullptr) {
-                appendVariation(current, variation);
+                lastAlternative = hangVariation(lastAlternative, variation);
             }
             --reader->depth;
             break;
         // 5. The end of this variation.
         case ')': return first;
         // 6. A NAG, on the move before it.
-        case '$': attachNag(current, copyUntilAny(text + at, " \t\r\n(){;")); break;
+        case '$': attachNag(current, &nagText, text + at, strcspn(text + at, " \t\r\n(){;")); break;
         // 7. A move: legal or the end of the program; its node, then the
         // position after it for the next move.
         default: {
@@ -344,6 +395,8 @@ MoveNode* parseMovetext(MovetextReader* reader, const Position* start, MoveNode*
                 first = node;
             }
             current = node;
+            lastAlternative = node;
+            nagText = NagText{0, 0};
 
             SearchThread* scratch = reader->scratch;
             setupFromPosition(scratch, &line);
@@ -370,8 +423,7 @@ void appendVariation(MoveNode* node, MoveNode* line)
     while (last->variation != nullptr) {
         last = last->variation;
     }
-    last->variation = line;
-    line->parent = last->parent;
+    hangVariation(last, line);
 }
 
 void stopOnIllegalMove(const char* token, Move move, const Position* position)

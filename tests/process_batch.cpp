@@ -264,15 +264,27 @@ TEST_F(BatchTest, AMateProblemMissingOneOfItsMatesIsNotSolved)
 }
 
 // Other tools' files: files joined with cat (the next game follows the
-// result's line at once, with LF or CR LF line ends, each file perhaps with
-// a byte order mark), and escape lines that hold a '{'.
+// result's line at once, with LF, CR LF or classic Mac CR line ends, each
+// file perhaps with a byte order mark), escape lines that hold a '{', text
+// before the first game's tags, and games cut before their result (the
+// Result tag kept) with the next game's tags at once.
 std::string withoutEmptyLine(const std::string& game) { return game.substr(0, game.size() - 1); }
 
-std::string withCrLf(const std::string& text)
+std::string withLineEnd(const std::string& text, const std::string& lineEnd)
 {
     std::string out;
-    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : text) out += c == '\n' ? lineEnd : std::string(1, c);
     return out;
+}
+
+std::string withCrLf(const std::string& text) { return withLineEnd(text, "\r\n"); }
+
+// The game without the result token at the end of its movetext.
+std::string withoutResultToken(const std::string& game)
+{
+    const std::size_t end = game.find_last_not_of('\n') + 1;
+    const std::size_t token = game.find_last_of(' ', end) + 1;
+    return game.substr(0, token - 1) + game.substr(end);
 }
 
 std::vector<std::string> joinedFiles(const std::vector<std::string>& games)
@@ -280,12 +292,20 @@ std::vector<std::string> joinedFiles(const std::vector<std::string>& games)
     std::string cat;
     std::string bom;
     std::string escaped = "% { an escape line before the first game\n";
+    std::string cut;
     for (const std::string& game : games) {
         cat += withoutEmptyLine(game);
         bom += "\xEF\xBB\xBF" + withoutEmptyLine(game);
         escaped += game + "%{\n";
+        cut += withoutEmptyLine(withoutResultToken(game));
     }
-    return {cat, withCrLf(cat), withCrLf(bom), escaped};
+    return {cat,
+            withCrLf(cat),
+            withCrLf(bom),
+            escaped,
+            withLineEnd(cat, "\r"),
+            "{Suite, version 2}\n" + cat,
+            "; a suite\n(1. e4 e5)\n$1\n" + withLineEnd(cut, "\r")};
 }
 
 TEST_F(BatchTest, SuiteFilesFromOtherToolsAreReadGameByGame)
@@ -470,6 +490,25 @@ TEST_F(BookTest, DatabasesFromOtherToolsAreReadGameByGame)
         EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs\n" << file;
         EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs\n" << file;
     }
+}
+
+// Tags come from the tag section: a comment that quotes a FEN or a result
+// gives the game neither.
+TEST_F(BookTest, TagsQuotedInCommentsAreNoTags)
+{
+    const std::string noResultTag = "[White \"Unfinished\"]\n[Black \"Black\"]\n\n1. e4 {[Result \"1-0\"]} e5 *\n\n";
+    writeFile("games.pgn", noResultTag +
+                               testGame("W", "", "1. e4 {[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"] [SetUp \"1\"]} e5",
+                                        "1-0"));
+    const ProcessResult r = build("games.pgn");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Skipping book game Unfinished-Black.\n"), std::string::npos) << r.out;
+    std::string index;
+    std::string moves;
+    expectedE4E5Book(1, &index, &moves);
+    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
+    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
 }
 
 // A game from the initial position counts whatever its tags say: "SetUp"

@@ -5,6 +5,7 @@
 // index as pgn-extract reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -161,48 +162,89 @@ TEST_F(PgnOutside, CommentsWithBracesReadTheSameEverywhere)
 }
 
 // Files as other tools leave them, indexed as pgn-extract reads them: games
-// joined with cat (LF, CR LF, a byte order mark at each file's start),
-// escape lines and tag values that hold a '{'.
+// joined with cat (LF, CR LF, classic Mac CR, a byte order mark at each
+// file's start), escape lines, tag values that hold a '{', text before the
+// first game's tags, and games cut before their result with the next game's
+// tags at once.
 TEST_F(PgnOutside, JoinedFilesAndEscapeLinesIndexAsPgnExtractReadsThem)
 {
     const std::string pgnExtract = findPgnExtract();
     if (pgnExtract.empty()) GTEST_SKIP() << "pgn-extract is not installed (make deps installs it)";
-    const std::string games[] = {
-        "[Event \"D {\"]\n[Site \"a \\\" b\"]\n[Result \"*\"]\n\n1. g3 *\n",
-        "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
-        "[Event \"B\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5\n% a note {\n2. c4 1/2-1/2\n",
-        "[Event \"C\"]\n[Result \"*\"]\n\n1. c4 (1. Nf3 0-1) e5 *\n",
+    struct Game {
+        const char* tags;
+        const char* moves;
+        const char* result;
+    };
+    const Game games[] = {
+        {"[Event \"D {\"]\n[Site \"a \\\" b\"]\n[Result \"*\"]\n", "1. g3", "*"},
+        {"[Event \"A\"]\n[Result \"1-0\"]\n", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#", "1-0"},
+        {"[Event \"B\"]\n[Result \"1/2-1/2\"]\n", "1. d4 d5\n% a note {\n2. c4", "1/2-1/2"},
+        {"[Event \"C\"]\n[Result \"*\"]\n", "1. c4 (1. Nf3 0-1) e5", "*"},
     };
     std::string cat;
     std::string crLfWithMarks;
     std::string escaped = "% {\n";
-    for (const std::string& game : games) {
-        cat += game;
-        escaped += game + "\n%{\n";
+    std::string cut;
+    for (const Game& game : games) {
+        const std::string text = std::string(game.tags) + "\n" + game.moves + " " + game.result + "\n";
+        cat += text;
+        escaped += text + "\n%{\n";
         crLfWithMarks += "\xEF\xBB\xBF";
-        for (const char c : game) crLfWithMarks += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        for (const char c : text) crLfWithMarks += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        cut += std::string(game.tags) + "\n" + game.moves + "\n";
     }
+    // pgn-extract drops a last game without a result; the others it keeps.
+    cut += std::string(games[3].result) + "\n";
+    std::string mac = cat;
+    std::replace(mac.begin(), mac.end(), '\n', '\r');
     const std::string ours = directory + "/ours.pgn";
     const std::string theirs = directory + "/theirs.pgn";
-    for (const std::string& content : {cat, crLfWithMarks, escaped}) {
+    const auto write = [&ours](const std::string& content) {
         FILE* out = fopen(ours.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         fwrite(content.data(), 1, content.size(), out);
         fclose(out);
-        ASSERT_NO_FATAL_FAILURE(expectPgnExtractCopies(pgnExtract, ours, theirs, content));
+    };
+    // Our reading of the joined file, game by game, is the standard.
+    ASSERT_NO_FATAL_FAILURE(write(cat));
+    std::vector<std::string> trees;
+    PgnFile catFile;
+    ASSERT_EQ(openPgnFile(&catFile, ours.c_str()), 0);
+    ASSERT_EQ(catFile.gameCount, 4);
+    for (PgnOffset n = 1; n <= catFile.gameCount; ++n) trees.push_back(treeText(GamePtr(readPgnGame(&catFile, n))->firstMove));
+    closePgnFile(&catFile);
+
+    for (const std::string& content :
+         {cat, crLfWithMarks, escaped, mac, "{Suite, version 2}\n" + cat, "; a suite\n$1\n" + mac, cut}) {
+        ASSERT_NO_FATAL_FAILURE(write(content));
+        if (content == cut) {
+            // pgn-extract warns of each missing result and keeps no moves of
+            // such a game: its count and tags are compared below.
+            ProcessOptions options;
+            options.arguments = {"-s", "-o" + theirs, ours};
+            const ProcessResult result = runProcess(pgnExtract, options);
+            ASSERT_TRUE(result.started);
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_NE(result.err.find("Missing result"), std::string::npos) << result.err;
+        } else {
+            ASSERT_NO_FATAL_FAILURE(expectPgnExtractCopies(pgnExtract, ours, theirs, content));
+        }
 
         PgnFile ourFile;
         PgnFile theirFile;
         ASSERT_EQ(openPgnFile(&ourFile, ours.c_str()), 0);
         ASSERT_EQ(openPgnFile(&theirFile, theirs.c_str()), 0);
-        EXPECT_EQ(theirFile.gameCount, 4);
+        EXPECT_EQ(theirFile.gameCount, 4) << content;
         EXPECT_EQ(ourFile.gameCount, theirFile.gameCount) << content;
         // Two games read as one would stop the reader on the second's tags.
         for (PgnOffset n = 1; ourFile.gameCount == theirFile.gameCount && n <= ourFile.gameCount; ++n) {
             GamePtr ourGame(readPgnGame(&ourFile, n));
             GamePtr theirGame(readPgnGame(&theirFile, n));
             EXPECT_STREQ(ourGame->Event, theirGame->Event);
-            EXPECT_EQ(treeText(ourGame->firstMove), treeText(theirGame->firstMove)) << content;
+            EXPECT_EQ(treeText(ourGame->firstMove), trees[n - 1]) << content;
+            if (content != cut) {
+                EXPECT_EQ(treeText(theirGame->firstMove), trees[n - 1]) << content;
+            }
         }
         closePgnFile(&ourFile);
         closePgnFile(&theirFile);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,33 @@ TEST_F(GameRecordTest, TreesWithAlternativesAreFreed)
     game.firstMove = first;
     clearGameRecord(&game);
     EXPECT_EQ(game.firstMove, nullptr);
+}
+
+// A move with many alternatives, as a PGN file may give it, is freed on a
+// small stack: a recursion per alternative would overflow it.
+TEST_F(GameRecordTest, AMoveWithManyAlternativesIsFreedWithoutDeepCalls)
+{
+    Position start{};
+    MoveNode* first = newMoveNode(&start, nullptr);
+    first->next = newMoveNode(&start, first);
+    MoveNode* last = first;
+    for (int i = 0; i < 50000; ++i) {
+        last->variation = newMoveNode(&start, nullptr);
+        last = last->variation;
+        last->next = newMoveNode(&start, last);
+        last->next->variation = newMoveNode(&start, last);
+    }
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    const auto freeTree = [](void* tree) -> void* {
+        freeMoveTree(static_cast<MoveNode*>(tree));
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, freeTree, first), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ TEST_F(PgnFileTest, ScannerStates)
     EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a { b } c }"), PGN_SCAN_TEXT);
     EXPECT_EQ(scan(PGN_SCAN_TEXT, "{ a {}"), PGN_SCAN_COMMENT);
     EXPECT_EQ(scan(PGN_SCAN_COMMENT, "\n\n[x"), PGN_SCAN_COMMENT);
+    // A lone CR ends a line; CRs before an LF are part of its line end.
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\r\n"), PGN_SCAN_LINE_START);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\r\r\n"), PGN_SCAN_LINE_START);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\r\r\r\n"), PGN_SCAN_LINE_START);
+    EXPECT_EQ(scan(PGN_SCAN_TEXT, "\r\r\n\r\n"), PGN_SCAN_BLANK_LINE);
+    EXPECT_EQ(scan(scan(PGN_SCAN_TEXT, "\r"), "\n"), PGN_SCAN_LINE_START);
     EXPECT_EQ(file.gameCount, 0);
 }
 
@@ -125,8 +131,13 @@ const std::vector<JoinCase>& joinCases()
         {namedGame("A", "1. e4 e5\n1-0") + "\n% { an escape line after the empty line\n" + namedGame("B", "*"),
          {"A", "B"}},
         // A result inside a variation, a comment, a ';' comment, an escape line
-        // or a tag value ends no game; nor does a movetext without a result.
-        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + namedGame("B", "1. d4"), {"A"}},
+        // or a tag value ends no game: a '[' line that is no tag line starts
+        // none after it. A tag line after movetext starts one, result or not.
+        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + "[Event B]\n" +
+             namedGame("B", "1. d4"),
+         {"A"}},
+        {namedGame("A", "1. e4 (1. d4 1-0) (1. c4 {1-0} 1... e5 ; 1-0\n% 1-0\n)") + namedGame("B", "1. d4"),
+         {"A", "B"}},
         {"[Event \"A\"]\n[Round \"won 1-0 \"]\n[Annotator \"1/2-1/2\" ]\n[Site \"*\"]\n\n1. e4 *\n\n", {"A"}},
         // Escape lines and ';' comments hide no game behind a '{' they hold.
         {namedGame("A", "1. e4\n%{ not a comment\ne5 ; {nor this\n2. Nf3 *") + "\n" + namedGame("B", "1. d4 *") +
@@ -140,6 +151,34 @@ const std::vector<JoinCase>& joinCases()
         // no escape, so its '{' opens a comment, as the reader reads it.
         {"[Event \"A\"]\n%x\n[Site \"s\"]\n\n1. e4 *\n\n" + namedGame("B", "1. e4 %{\n") + "\n" + namedGame("C", "*"),
          {"A", "B"}},
+        // Text before the first game's tags: a comment, a ';' comment, a NAG, a variation.
+        {"{Suite, version 2}\n" + namedGame("A", "1. e4 *") + "\n" + namedGame("B", "1. d4 *"), {"A", "B"}},
+        {"; a suite\n" + namedGame("A", "*") + "$1\n" + namedGame("B", "*") + "(1. e4 e5)\n" + namedGame("C", "*"),
+         {"A", "B", "C"}},
+        // A game without a result, the next game's tags at once, in each
+        // kind of line end; a tag line after a line of tags starts none.
+        {namedGame("A", "1. e4 e5") + namedGame("B", "1. d4\n2. c4") + namedGame("C", "*"), {"A", "B", "C"}},
+        {namedGame("A", "1. e4 e5", "\r\n") + namedGame("B", "1. d4", "\r\n") + "\r\n", {"A", "B"}},
+        {namedGame("A", "1. e4 e5", "\r") + namedGame("B", "1. d4", "\r") + "\r", {"A", "B"}},
+        // Classic Mac line ends: two CRs make an empty line, but CRs before
+        // an LF belong to its line end (CR CR LF): no tag starts a game of its own.
+        {namedGame("A", "1. e4 e5 1-0", "\r") + "\r" + namedGame("B", "1. d4 *", "\r\r\n") + "\r\r\n" +
+             "[Event \"C\"]\r\r\r\n[Site \"s\"]\r\r\n\r\r\n1. e4\r\r[Event \"The \"Big\" Open\"]\r[Site \"s\"]\r\r*\r",
+         {"A", "B", "C", "The \"Big\" Open"}},
+        // Tag lines are '[' name "value" ']' and nothing more, a ';' comment
+        // aside, several on a line or blanks and tabs before them; a '['
+        // line that is no tag line starts no game, nor does the tag line after it.
+        {namedGame("A", "1. e4") + "[Event \"B\"] [Site \"b\"]\n\t[Round \"1\"]  ; first\n\n1. d4\n" +
+             " [Event \"C\"]\n*\n[Event \"D\"] ; tags end\n*\n",
+         {"A", "B", "C", "D"}},
+        {namedGame("A", "1. e4") + "[%clk 0:01:00]\ne5\n[Event C]\ne5\n[Event \"E\"] 2. Nf3\ne5\n[Event \"F\ne5\n" +
+             "[1. \"G\"]\ne5\n[\"H\"]\ne5\n[Event \"D\"]]\ne5\n[Event \"C\" {\ne5\n[Event \"I\"] {\"\n*\n",
+         {"A"}},
+        // A broken tag line still belongs to the tag section: the tags after
+        // it split no game.
+        {"[Event \"The \"Big\" Open\"]\n[Site \"s\"]\n\n1. e4\n" + namedGame("B", "1. d4"), {"The \"Big\" Open", "B"}},
+        // A quote or brace in a value, a tag the file ends in.
+        {namedGame("A", "1. e4") + "[Event \"B\"]\n[Site \"a \\\" ] {\"]\n1. d4\n[Event \"C\"]", {"A", "B", "C"}},
     };
     return cases;
 }

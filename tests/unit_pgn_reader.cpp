@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -18,6 +19,7 @@ using pgn_test::gameFromText;
 using pgn_test::GamePtr;
 using pgn_test::lineText;
 using pgn_test::treeText;
+using pgn_test::coordinateText;
 
 struct PgnReader : pgn_test::PgnTest {};
 
@@ -67,6 +69,10 @@ TEST_F(PgnReader, NestedAndChainedVariations)
               "1.e2e4 (1.d2d4 1...d7d5 (1...g8f6 2.c2c4) 2.c2c4) (1.c2c4) 1...e7e5");
     EXPECT_EQ(movesOf("1. e4 e5 (1... c5 2. Nf3 (2. c3 d5 (2... Nf6)) 2... d6) 2. Nf3"),
               "1.e2e4 1...e7e5 (1...c7c5 2.g1f3 (2.c2c3 2...d7d5 (2...g8f6)) 2...d7d6) 2.g1f3");
+    // An alternative read inside a variation to its first move stays in the
+    // chain, before the alternatives that follow.
+    EXPECT_EQ(movesOf("1. e4 (1. d4 (1. c4) (1. b3)) (1. Nf3) (1. g3 (1. f4)) e5"),
+              "1.e2e4 (1.d2d4) (1.c2c4) (1.b2b3) (1.g1f3) (1.g2g3) (1.f2f4) 1...e7e5");
     // Moves, comments, NAGs and variations written without blanks.
     EXPECT_EQ(movesOf("1.e4{a}e5$1(1...c5)2.Nf3 *"), "1.e2e4 {a} 1...e7e5 $1 (1...c7c5) 2.g1f3");
 }
@@ -77,6 +83,8 @@ TEST_F(PgnReader, EmptyVariationsAreSkipped)
     EXPECT_EQ(movesOf("1. e4 ( ( ) ) e5"), "1.e2e4 1...e7e5");
     // A variation before any move replaces nothing: passed over whole.
     EXPECT_EQ(movesOf("(1. d4 d5 (1... Nf6)) 1. e4 e5"), "1.e2e4 1...e7e5");
+    // Its ';' comment ends at a lone CR too.
+    EXPECT_EQ(movesOf("(1. d4 ; a note\r) 1. e4 e5"), "1.e2e4 1...e7e5");
 }
 
 TEST_F(PgnReader, DeepVariationsAreRefusedWithAMessage)
@@ -192,6 +200,59 @@ TEST_F(PgnReader, LongGamesAreReadWithoutDeepCalls)
     freeMoveTree(first);
 }
 
+// A move with 200,000 NAGs, or with 100,000 alternatives, is read in time
+// linear in their number: well under the bound, where joining each NAG to a
+// copy of the ones before it, or walking the chain for each alternative,
+// took 10 s and more.
+TEST_F(PgnReader, ManyNagsAndAlternativesOfOneMoveAreReadInLinearTime)
+{
+    if (!perft::fastBuild) GTEST_SKIP() << "timed in optimised builds only";
+    const Position start = pgn_test::positionOf(INITIAL_POSITION_FEN);
+    const auto secondsToRead = [&start](const std::string& movetext, MoveNode** first) {
+        const auto begin = std::chrono::steady_clock::now();
+        *first = parseMovetextAt(movetext.c_str(), &start);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+
+    constexpr int NAGS = 200000;
+    std::string movetext = "1. e4";
+    std::string nags;
+    for (int i = 0; i < NAGS; ++i) {
+        const std::string nag = '$' + std::to_string(i % 256);
+        movetext += ' ';
+        movetext += nag;
+        if (i > 0) nags += ' ';
+        nags += nag;
+    }
+    movetext += " e5 *";
+    MoveNode* first = nullptr;
+    EXPECT_LT(secondsToRead(movetext, &first), 2.0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->nag, nullptr);
+    EXPECT_TRUE(first->nag == nags) << "the NAG text differs";
+    EXPECT_EQ(lineText(first), "e2e4 e7e5");
+    freeMoveTree(first);
+
+    constexpr int ALTERNATIVES = 100000;
+    const char* const moves[] = {"d4", "c4", "Nf3", "b3"};
+    const char* const coordinates[] = {"d2d4", "c2c4", "g1f3", "b2b3"};
+    movetext = "1. e4 e5 2. Nf3";
+    for (int i = 0; i < ALTERNATIVES; ++i) movetext += std::string(" (2. ") + moves[i % 4] + ")";
+    movetext += " Nc6 *";
+    EXPECT_LT(secondsToRead(movetext, &first), 2.0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(lineText(first), "e2e4 e7e5 g1f3 b8c6");
+    int count = 0;
+    bool inOrder = true;
+    for (const MoveNode* node = first->next->next->variation; node != nullptr; node = node->variation, ++count) {
+        inOrder = inOrder && coordinateText(getNodeMove(node)) == coordinates[count % 4] &&
+                  node->parent == first->next && node->next == nullptr;
+    }
+    EXPECT_EQ(count, ALTERNATIVES);
+    EXPECT_TRUE(inOrder) << "the alternatives, their order or their parent differ";
+    freeMoveTree(first);
+}
+
 TEST_F(PgnReader, Tags)
 {
     const std::string text =
@@ -214,6 +275,28 @@ TEST_F(PgnReader, Tags)
     EXPECT_EQ(tagOf("[Event \"" + longValue + "\"]", "Event"), std::string(255, 'v'));
 }
 
+// The tags are those of the tag section; a tag quoted in the movetext, in
+// a comment or an escape line, is none.
+TEST_F(PgnReader, TagsComeFromTheTagSectionOnly)
+{
+    GamePtr game = gameFromText(
+        "[Event \"e\"]\n%[White \"escaped\"]\n[Black \"b\"]\n\n1. e4 "
+        "{[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 7\"] [Result \"1-0\"]} e5 ; [Site \"s\"]\n"
+        "% [Round \"7\"]\n2. Nf3 {[ECO \"C40\"]} *");
+    EXPECT_STREQ(game->Event, "e");
+    EXPECT_STREQ(game->Black, "b");
+    for (const char* empty : {game->White, game->FEN, game->Result, game->Site, game->Round, game->ECO}) {
+        EXPECT_STREQ(empty, "");
+    }
+    EXPECT_EQ(treeText(game->firstMove), "1.e2e4 {[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 7\"] "
+                                         "[Result \"1-0\"]} 1...e7e5 {[Site \"s\"]} 2.g1f3 {[ECO \"C40\"]}");
+    // Tags indented with blanks and tabs are tags.
+    game = gameFromText("[Event \"e\"]\n  [Site \"s\"]\n\t[Round \"r\"]\n\n1. d4 *");
+    EXPECT_STREQ(game->Site, "s");
+    EXPECT_STREQ(game->Round, "r");
+    EXPECT_EQ(lineText(game->firstMove), "d2d4");
+}
+
 TEST_F(PgnReader, GameTextsAndStartingPositions)
 {
     // CR LF line ends.
@@ -221,6 +304,13 @@ TEST_F(PgnReader, GameTextsAndStartingPositions)
     EXPECT_STREQ(game->Event, "crlf");
     EXPECT_STREQ(game->Result, "1-0");
     EXPECT_EQ(lineText(game->firstMove), "e2e4 e7e5 g1f3");
+    // Classic Mac line ends, a lone CR: between the tags and the moves, and
+    // at the end of an escape line.
+    game = gameFromText("[Event \"mac\"]\r[Result \"1-0\"]\r\r1. e4 e5\r% 2. Nf3 Nc6\r2. Nc3 Nf6 ; a comment\r"
+                        "3. Bc4 1-0");
+    EXPECT_STREQ(game->Event, "mac");
+    EXPECT_STREQ(game->Result, "1-0");
+    EXPECT_EQ(treeText(game->firstMove), "1.e2e4 1...e7e5 2.b1c3 2...g8f6 {a comment} 3.f1c4");
     // No empty line before the moves, as some programs write.
     game = gameFromText("[Event \"tight\"]\n[Result \"*\"]\n1. d4 d5 *");
     EXPECT_EQ(lineText(game->firstMove), "d2d4 d7d5");
