@@ -255,7 +255,7 @@ void readTag(const char* text, const char* tagName, char* field)
     readTagValue(text, tagName, field);
 }
 
-void parseGameText(const char* text, GameRecord* game)
+const char* readGameTags(const char* text, GameRecord* game)
 {
     char* tagLines = nullptr;
     const char* movetextStart = splitGameText(text, &tagLines);
@@ -264,6 +264,12 @@ void parseGameText(const char* text, GameRecord* game)
         readTag(tagLines != nullptr ? tagLines : "", GAME_TAG_NAMES[i], gameTagField(game, i));
     }
     free(tagLines);
+    return movetextStart;
+}
+
+void parseGameText(const char* text, GameRecord* game)
+{
+    const char* movetextStart = readGameTags(text, game);
     game->movetext = nullptr;
     game->firstMove = nullptr;
 

@@ -22,6 +22,9 @@ struct MovetextReader {
 
 // Tags and movetext of one game's text into the record (initGameRecord first).
 void parseGameText(const char* text, GameRecord* game);
+// The tags alone, from the game's tag section (a tag quoted in the movetext
+// is none); returns the movetext's start, null when the game has none.
+const char* readGameTags(const char* text, GameRecord* game);
 // The value of one tag, at most GAME_TAG_SIZE - 1 characters; empty when absent.
 void readTag(const char* text, const char* tagName, char* field);
 

@@ -66,7 +66,7 @@ GameRecord* readTestGame(PgnFile* pgn, long long n)
     auto* game = static_cast<GameRecord*>(std::calloc(1, sizeof(GameRecord)));
     if (game != nullptr) {
         initGameRecord(game);
-        for (int t = 0; t < GAME_TAG_COUNT; ++t) readTag(text, GAME_TAG_NAMES[t], gameTagField(game, t));
+        readGameTags(text, game);
         if (game->FEN[0] == '\0' || startsFromFen(game)) parseGameText(text, game);
     }
     std::free(text);

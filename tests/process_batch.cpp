@@ -251,6 +251,18 @@ TEST_F(BatchTest, TestsWithoutMovesOrWithARefusedFenAreNotSolved)
     EXPECT_TRUE(endsWith(r.out, "\nNot solved: 1 2 3 4 5 \nMain thread terminated.\n")) << r.out;
 }
 
+// A "SetUp" "0" quoted in a comment is no tag: the test keeps its FEN.
+TEST_F(BatchTest, ASetUpTagQuotedInACommentIsNoTag)
+{
+    writeFile("suite.pgn", "[White \"Quoted\"]\n[Black \"Black\"]\n[FEN \"" + std::string(hangingQueen) +
+                               "\"]\n\n1. Rxd5 {[SetUp \"0\"]} 1-0\n");
+    const ProcessResult r = run({"-t", "suite.pgn"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("### Test"), std::string::npos) << r.out;
+    expectSummary(r.out, "\nTestsuite 'suite.pgn': 1/1 solved, ", "Not solved: \nMain thread terminated.\n");
+}
+
 // A mate problem is solved only by exactly its mating moves; one that lists
 // one of its two mates in one is not, and is named with the others.
 TEST_F(BatchTest, AMateProblemMissingOneOfItsMatesIsNotSolved)
