@@ -59,19 +59,19 @@ enum TagForm : int {
 // line ends, escape lines, ';' comments, tag lines and the game start after
 // a result need.
 struct ScanState {
-    int level;              // PGN_SCAN_TEXT ... PGN_SCAN_COMMENT + k
-    int resultMatch;        // the part of a result token read so far (advanceResultMatch)
-    int tagForm;            // inside a tag line: how far it reads as tags (TagForm)
-    bool startPending;      // inside a tag line: a game starts at its '[' when it is a tag line
-    int markMatch;          // bytes of a byte order mark read at a line start
-    int carriageReturns;    // CRs read and not yet taken as line ends (two at most)
-    bool indented;          // only blanks and tabs so far on the line: a '%' there is no escape
-    bool escapeLine;        // inside a line that starts with '%'
-    bool restOfLine;        // inside a ';' comment
-    bool tagLine;           // inside a line that starts with '['
-    bool afterTagLine;      // the last line (escape lines aside) started with '['
-    bool resultSeen;        // the game's result token read, outside comments and variations
-    int variationDepth;     // '(' levels open; stays at its maximum once there
+    int level;            // PGN_SCAN_TEXT ... PGN_SCAN_COMMENT + k
+    int resultMatch;      // the part of a result token read so far (advanceResultMatch)
+    int tagForm;          // inside a tag line: how far it reads as tags (TagForm)
+    bool startPending;    // inside a tag line: a game starts at its '[' when it is a tag line
+    int markMatch;        // bytes of a byte order mark read at a line start
+    int carriageReturns;  // CRs read and not yet taken as line ends (two at most)
+    bool indented;        // only blanks and tabs so far on the line: a '%' there is no escape
+    bool escapeLine;      // inside a line that starts with '%'
+    bool restOfLine;      // inside a ';' comment
+    bool tagLine;         // inside a line that starts with '['
+    bool afterTagLine;    // the last line (escape lines aside) started with '['
+    bool resultSeen;      // the game's result token read, outside comments and variations
+    int variationDepth;   // '(' levels open; stays at its maximum once there
 };
 
 constexpr int LEVEL_BITS = 11;
@@ -115,12 +115,12 @@ ScanState unpackState(int state)
 int packState(const ScanState& s)
 {
     const int match = s.tagLine ? s.tagForm | (s.startPending ? START_PENDING : 0) : s.resultMatch;
-    const std::uint32_t bits =
-        std::uint32_t(s.level) | std::uint32_t(match) << MATCH_SHIFT | std::uint32_t(s.markMatch) << MARK_MATCH_SHIFT |
-        std::uint32_t(s.carriageReturns) << CARRIAGE_RETURN_SHIFT | (s.indented ? INDENTED : 0) |
-        (s.escapeLine ? ESCAPE_LINE : 0) | (s.restOfLine ? REST_OF_LINE : 0) | (s.tagLine ? TAG_LINE : 0) |
-        (s.afterTagLine ? AFTER_TAG_LINE : 0) | (s.resultSeen ? RESULT_SEEN : 0) |
-        std::uint32_t(s.variationDepth) << DEPTH_SHIFT;
+    const std::uint32_t bits = std::uint32_t(s.level) | std::uint32_t(match) << MATCH_SHIFT |
+                               std::uint32_t(s.markMatch) << MARK_MATCH_SHIFT |
+                               std::uint32_t(s.carriageReturns) << CARRIAGE_RETURN_SHIFT | (s.indented ? INDENTED : 0) |
+                               (s.escapeLine ? ESCAPE_LINE : 0) | (s.restOfLine ? REST_OF_LINE : 0) |
+                               (s.tagLine ? TAG_LINE : 0) | (s.afterTagLine ? AFTER_TAG_LINE : 0) |
+                               (s.resultSeen ? RESULT_SEEN : 0) | std::uint32_t(s.variationDepth) << DEPTH_SHIFT;
     return static_cast<int>(bits);
 }
 
@@ -158,9 +158,9 @@ int advanceTagForm(int form, char c)
     case TAG_OPENED: return blank ? TAG_OPENED : isLetter(c) ? TAG_NAME : TAG_BROKEN;
     case TAG_NAME:
         return isLetter(c) || (c >= '0' && c <= '9') || c == '_' ? TAG_NAME
-               : blank                                        ? TAG_BEFORE_VALUE
-               : c == '"'                                     ? TAG_VALUE
-                                                              : TAG_BROKEN;
+               : blank                                           ? TAG_BEFORE_VALUE
+               : c == '"'                                        ? TAG_VALUE
+                                                                 : TAG_BROKEN;
     case TAG_BEFORE_VALUE: return blank ? TAG_BEFORE_VALUE : c == '"' ? TAG_VALUE : TAG_BROKEN;
     case TAG_VALUE: return c == '\\' ? TAG_VALUE_ESCAPE : c == '"' ? TAG_AFTER_VALUE : TAG_VALUE;
     case TAG_VALUE_ESCAPE: return TAG_VALUE;
@@ -500,7 +500,7 @@ char* readPgnGameText(PgnFile* file, PgnOffset n)
     return text;
 }
 
-GameRecord* readPgnGame(PgnFile* file, PgnOffset n)
+GameRecord* readPgnGame(PgnFile* file, PgnOffset n, MovesWanted movesWanted)
 {
     char* text = readPgnGameText(file, n);
     if (text == nullptr) {
@@ -509,7 +509,7 @@ GameRecord* readPgnGame(PgnFile* file, PgnOffset n)
     GameRecord* game = static_cast<GameRecord*>(calloc(1, sizeof(GameRecord)));
     if (game != nullptr) {
         initGameRecord(game);
-        parseGameText(text, game);
+        parseGameText(text, game, movesWanted);
     }
     free(text);
     return game;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "corvina.h"
+#include "frontend/pgn_reader.h"
 
 // Offsets are 64-bit in both builds, so files above 2 GiB index on i386 too.
 using PgnOffset = std::int64_t;
@@ -46,6 +47,7 @@ void closePgnFile(PgnFile* file);
 // n is out of range or the text cannot be read.
 char* readPgnGameText(PgnFile* file, PgnOffset n);
 // A new heap record of game n (release with freeGameRecord); null when none.
-GameRecord* readPgnGame(PgnFile* file, PgnOffset n);
+// With movesWanted, only the games it takes have their moves read.
+GameRecord* readPgnGame(PgnFile* file, PgnOffset n, MovesWanted movesWanted = nullptr);
 
 #endif

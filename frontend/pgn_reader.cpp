@@ -247,14 +247,7 @@ MoveNode* parseMovetextWith(const char* text, const Position* start, SearchThrea
     return parseMovetext(&reader, start);
 }
 
-}  // namespace
-
-void readTag(const char* text, const char* tagName, char* field)
-{
-    field[0] = '\0';
-    readTagValue(text, tagName, field);
-}
-
+// The tags from the tag section; returns the movetext's start, or null.
 const char* readGameTags(const char* text, GameRecord* game)
 {
     char* tagLines = nullptr;
@@ -267,11 +260,22 @@ const char* readGameTags(const char* text, GameRecord* game)
     return movetextStart;
 }
 
-void parseGameText(const char* text, GameRecord* game)
+}  // namespace
+
+void readTag(const char* text, const char* tagName, char* field)
+{
+    field[0] = '\0';
+    readTagValue(text, tagName, field);
+}
+
+void parseGameText(const char* text, GameRecord* game, MovesWanted movesWanted)
 {
     const char* movetextStart = readGameTags(text, game);
     game->movetext = nullptr;
     game->firstMove = nullptr;
+    if (movesWanted != nullptr && !movesWanted(game)) {
+        return;
+    }
 
     SearchThread* scratch = newScratchThread();
     if (scratch == nullptr) {

@@ -20,11 +20,13 @@ struct MovetextReader {
     SearchThread* scratch;
 };
 
-// Tags and movetext of one game's text into the record (initGameRecord first).
-void parseGameText(const char* text, GameRecord* game);
-// The tags alone, from the game's tag section (a tag quoted in the movetext
-// is none); returns the movetext's start, null when the game has none.
-const char* readGameTags(const char* text, GameRecord* game);
+// Which games' moves are read, asked once their tags are: null reads all.
+using MovesWanted = bool (*)(const GameRecord* game);
+
+// Tags and movetext of one game's text into the record (initGameRecord
+// first); the tags come from the tag section alone, so a tag quoted in the
+// movetext is none. A game that movesWanted refuses keeps no movetext.
+void parseGameText(const char* text, GameRecord* game, MovesWanted movesWanted = nullptr);
 // The value of one tag, at most GAME_TAG_SIZE - 1 characters; empty when absent.
 void readTag(const char* text, const char* tagName, char* field);
 

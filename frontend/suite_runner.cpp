@@ -55,23 +55,11 @@ void collectSolutions(const GameRecord* game, SearchRequest* request, SearchThre
     }
 }
 
-// A test's record. The moves of a test that "SetUp" "0" puts at the initial
-// position were written for its FEN: they are not read, since from the
-// initial position they would be illegal and end the whole run. The test is
-// not solved either way.
-GameRecord* readTestGame(PgnFile* pgn, long long n)
-{
-    char* text = readPgnGameText(pgn, n);
-    if (text == nullptr) return nullptr;
-    auto* game = static_cast<GameRecord*>(std::calloc(1, sizeof(GameRecord)));
-    if (game != nullptr) {
-        initGameRecord(game);
-        readGameTags(text, game);
-        if (game->FEN[0] == '\0' || startsFromFen(game)) parseGameText(text, game);
-    }
-    std::free(text);
-    return game;
-}
+// The moves of a test that "SetUp" "0" puts at the initial position were
+// written for its FEN: they are not read, since from the initial position
+// they would be illegal and end the whole run. The test is not solved either
+// way.
+bool movesFitThePosition(const GameRecord* game) { return game->FEN[0] == '\0' || startsFromFen(game); }
 
 }  // namespace
 
@@ -181,7 +169,7 @@ int runTestSuite(const char* fileName)
 
     for (long long i = 1; i <= gameCount; ++i) {
         // 3. The test's record.
-        GameRecord* game = readTestGame(&pgn, i);
+        GameRecord* game = readPgnGame(&pgn, i, movesFitThePosition);
         if (game == nullptr) continue;
         logLine("\n%lld (%lld): %s-%s\n", i, gameCount, game->White, game->Black);
         // 4. A test whose position cannot be set up, or without a solution,

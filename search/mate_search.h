@@ -13,8 +13,9 @@ constexpr int MAX_MATE_MOVES = 32;
 // found receives every mating root move once, scored by its mate value.
 // A stop request or the thread's maximumTime (0: none; not while it ponders;
 // both polled every POLL_INTERVAL nodes) ends it with the mates found so far.
-// True when every iteration ran to its end. The transposition table is cleared at the start
-// and again at the end, as its "no mate" entries would mislead a normal search.
+// True when every iteration ran to its end. The transposition table is
+// cleared at the start and again at the end, as its "no mate" entries would
+// mislead a normal search.
 bool mateSearch(SearchThread* thread, MovePicker* found, int mateIn);
 
 // One iteration at the root with the null window alpha..beta; never raises

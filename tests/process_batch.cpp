@@ -433,14 +433,17 @@ protected:
     // The book is built after a test suite (here an empty one).
     ProcessResult build(const std::string& pgn) const { return run({"-t", "empty.pgn", "-b", pgn}); }
 
-    // The book of "1. e4 e5" won by White.
-    static void expectedE4E5Book(int games, std::string* index, std::string* moves)
+    // The files of games.pgn's book are, byte for byte, the book of "1. e4
+    // e5" won by White in so many games.
+    void expectE4E5Book(int games, const std::string& context = "") const
     {
-        *index = emptyIndex();
-        putIndexRecord(index, keyOfFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+        std::string index = emptyIndex();
+        putIndexRecord(&index, keyOfFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
         // A double step always leaves its en-passant square in the position.
-        putIndexRecord(index, keyOfFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), 16);
-        *moves = moveRecord(E2, E4, games, games) + moveRecord(E7, E5, games, -games);
+        putIndexRecord(&index, keyOfFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), 16);
+        const std::string moves = moveRecord(E2, E4, games, games) + moveRecord(E7, E5, games, -games);
+        EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs\n" << context;
+        EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs\n" << context;
     }
 };
 
@@ -457,14 +460,10 @@ TEST_F(BookTest, OneGameGivesItsTwoPositionsByteForByte)
     EXPECT_NE(r.out.find("'games.book.moves'"), std::string::npos) << r.out;
     EXPECT_TRUE(endsWith(r.out, "Main thread terminated.\n")) << r.out;
 
-    std::string index;
-    std::string moves;
-    expectedE4E5Book(1, &index, &moves);
     // The two keys fall into different buckets: no overflow record.
     ASSERT_NE(keyOfFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") % BOOK_INDEX_BUCKETS,
               keyOfFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1") % BOOK_INDEX_BUCKETS);
-    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
-    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    expectE4E5Book(1);
     EXPECT_EQ(readTextFile(path("games.pgn")), testGame("W", "", "1. e4 e5", "1-0")) << "the input is unchanged";
 }
 
@@ -480,11 +479,7 @@ TEST_F(BookTest, GamesWithoutResultOrFromASetUpPositionAreSkipped)
     EXPECT_NE(r.out.find("Skipping book game NoResult-Black.\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Skipping book game SetUp-Black.\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Skipping book game FenOnly-Black.\n"), std::string::npos) << r.out;
-    std::string index;
-    std::string moves;
-    expectedE4E5Book(2, &index, &moves);
-    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
-    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    expectE4E5Book(2);
 }
 
 TEST_F(BookTest, DatabasesFromOtherToolsAreReadGameByGame)
@@ -496,11 +491,7 @@ TEST_F(BookTest, DatabasesFromOtherToolsAreReadGameByGame)
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << file << r.out;
         EXPECT_NE(r.out.find("\nProcessing book file 'games.pgn' [2 game(s)]\n"), std::string::npos) << file << r.out;
-        std::string index;
-        std::string moves;
-        expectedE4E5Book(2, &index, &moves);
-        EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs\n" << file;
-        EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs\n" << file;
+        expectE4E5Book(2, file);
     }
 }
 
@@ -509,18 +500,14 @@ TEST_F(BookTest, DatabasesFromOtherToolsAreReadGameByGame)
 TEST_F(BookTest, TagsQuotedInCommentsAreNoTags)
 {
     const std::string noResultTag = "[White \"Unfinished\"]\n[Black \"Black\"]\n\n1. e4 {[Result \"1-0\"]} e5 *\n\n";
-    writeFile("games.pgn", noResultTag +
-                               testGame("W", "", "1. e4 {[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"] [SetUp \"1\"]} e5",
-                                        "1-0"));
+    writeFile("games.pgn",
+              noResultTag +
+                  testGame("W", "", "1. e4 {[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"] [SetUp \"1\"]} e5", "1-0"));
     const ProcessResult r = build("games.pgn");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Skipping book game Unfinished-Black.\n"), std::string::npos) << r.out;
-    std::string index;
-    std::string moves;
-    expectedE4E5Book(1, &index, &moves);
-    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
-    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    expectE4E5Book(1);
 }
 
 // A game from the initial position counts whatever its tags say: "SetUp"
@@ -645,11 +632,7 @@ TEST_F(BookTest, AFailedBuildLeavesNoBookAndKeepsTheOldOne)
 
     r = build("games.pgn");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::string index;
-    std::string moves;
-    expectedE4E5Book(1, &index, &moves);
-    EXPECT_TRUE(readTextFile(path("games.book.index")) == index) << "index file differs";
-    EXPECT_TRUE(readTextFile(path("games.book.moves")) == moves) << "moves file differs";
+    expectE4E5Book(1);
     EXPECT_EQ(directoryNames(directory).size(), inputs.size() + 4);
 }
 

@@ -370,22 +370,6 @@ TEST_F(MateSearch, RandomPositionsAgreeWithReference)
     EXPECT_GT(withMate, 25);
 }
 
-// The side to move is mated within n moves: it has no legal move in check, or
-// after each of its moves the opponent mates within n.
-bool matedWithin(ReferenceSolver* solver, int n)
-{
-    MovePicker moves;
-    generateLegalMoves(*solver->thread, moves);
-    if (moves.count == 0) return !isNotInCheck(solver->thread->position);
-    for (int i = 0; i < moves.count; ++i) {
-        playMove(solver->thread.get(), moves.moves[i]);
-        const bool mates = solver->matesWithin(n);
-        unmakeMove(solver->thread.get());
-        if (!mates) return false;
-    }
-    return true;
-}
-
 // The score a search leaves for its line is a mate only where the reference
 // solver finds that mate: on the last ply a side in check whose legal moves
 // give no check is not mated. Mates of the attacker are found, and a side
@@ -426,7 +410,8 @@ TEST_F(MateSearch, OnlyRealMatesGetMateScores)
                 ++mates;
                 EXPECT_TRUE(solver.matesWithin(mateMoves(r.pvScore))) << fen << " score " << r.pvScore;
             } else {
-                EXPECT_TRUE(matedWithin(&solver, (r.pvScore + MATE_SCORE) / 2)) << fen << " score " << r.pvScore;
+                // Mated within n moves; defenderLost also counts the move that led here.
+                EXPECT_TRUE(solver.defenderLost((r.pvScore + MATE_SCORE) / 2 + 1)) << fen << " score " << r.pvScore;
             }
         }
     });
